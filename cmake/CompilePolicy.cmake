@@ -1,0 +1,41 @@
+# One target carries the language level and the warning set for every target of the project.
+add_library(zentyl_policy INTERFACE)
+target_compile_features(zentyl_policy INTERFACE cxx_std_20)
+target_compile_options(zentyl_policy INTERFACE -Wall -Wextra -Wpedantic)
+target_include_directories(zentyl_policy INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+
+if(ZENTYL_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_compile_options(zentyl_policy INTERFACE ${_san})
+  target_link_options(zentyl_policy INTERFACE ${_san})
+endif()
+
+# zentyl_add_core_library(NAME folder SOURCES ... DEPENDS ...)
+# Each core folder is its own static library so that the dependency arrows stay visible and a
+# broken folder does not stop the others from building.
+function(zentyl_add_core_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC zentyl_policy ${ARG_DEPENDS})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+# zentyl_add_test(NAME SOURCES ... DEPENDS ... [LABELS ...])
+function(zentyl_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE zentyl_policy ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}"
+                       ENVIRONMENT "ZENTYL_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZENTYL_BINARY_DIR=${PROJECT_BINARY_DIR};QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# zentyl_add_fuzzer(NAME SOURCES ... DEPENDS ...): built only in the clang fuzz build.
+function(zentyl_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  if(NOT ZENTYL_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE zentyl_policy ${ARG_DEPENDS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()

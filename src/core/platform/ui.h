@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+
+namespace zentyl {
+
+enum class UiAnswer { Yes, No, Cancel, Ok };
+
+// The few questions and notices the core needs from whoever shows it. The desktop program
+// answers with windows; headless programs and tests answer by a fixed policy.
+class Ui {
+public:
+    virtual ~Ui() = default;
+    // A warning box with the buttons Yes, No and Cancel.
+    virtual UiAnswer AskYesNoCancel(const std::string& text) = 0;
+    // An information box with an OK button.
+    virtual void ShowInformation(const std::string& text) = 0;
+    virtual void SetProgressText(const std::string& text) = 0;
+    // Position within 0..ProgressMax.
+    virtual void SetProgressPosition(int position) = 0;
+    static constexpr int ProgressMax = 100;
+};
+
+// Answers every question with a fixed answer and ignores progress.
+class HeadlessUi : public Ui {
+public:
+    explicit HeadlessUi(UiAnswer answer = UiAnswer::No) : answer_(answer) {}
+    UiAnswer AskYesNoCancel(const std::string&) override { return answer_; }
+    void ShowInformation(const std::string&) override {}
+    void SetProgressText(const std::string&) override {}
+    void SetProgressPosition(int) override {}
+
+private:
+    UiAnswer answer_;
+};
+
+}  // namespace zentyl
