@@ -1,19 +1,37 @@
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
-namespace {
-const char* const kUsage =
-    "usage: zentyl-cli COMMAND [OPTIONS] TASK...\n"
-    "commands:\n"
-    "  inventory TASK   load the task, print its inventory and the stored protocol\n"
-    "  resave TASK      load the task and save it again (with an archive copy)\n";
+#include "app/cli_commands.h"
+
+namespace zentyl::cli {
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+    };
+    return commands;
 }
 
+}  // namespace zentyl::cli
+
+namespace {
+
+void PrintUsage(std::FILE* out) {
+    std::fputs("usage: zentyl-cli COMMAND [OPTIONS] TASK...\ncommands:\n", out);
+    for (const auto& c : zentyl::cli::Commands()) std::fprintf(out, "  %-10s %s\n", c.name, c.help);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        std::fputs(kUsage, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first.empty() || first == "--help" || first == "-h") {
+        PrintUsage(first.empty() ? stderr : stdout);
+        return first.empty() ? 2 : 0;
     }
-    std::fprintf(stderr, "zentyl-cli: unknown command '%s'\n", argv[1]);
+    for (const auto& c : zentyl::cli::Commands()) {
+        if (first == c.name) return c.run(std::vector<std::string>(argv + 2, argv + argc));
+    }
+    std::fprintf(stderr, "zentyl-cli: unknown command '%s' (see zentyl-cli --help)\n", first.c_str());
     return 2;
 }

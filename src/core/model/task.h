@@ -1,0 +1,37 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/node.h"
+#include "core/platform/date_time.h"
+
+namespace zentyl {
+
+// The loaded task: its three section trees and the task-level globals. One object instead of
+// program-wide variables, so a test (or a second run) starts from a fresh one.
+struct Task {
+    std::unique_ptr<TNode> ObjectsRoot = TNode::CreateRoot();
+    std::unique_ptr<TNode> InterfaceRoot = TNode::CreateRoot();
+    std::unique_ptr<TNode> LogRoot = TNode::CreateRoot();
+    // Owns the MAILBOX nodes the table makes for addresses that are not in the task.
+    std::unique_ptr<TNode> NotFoundHolder = TNode::CreateRoot();
+    // First direct child of InterfaceRoot with TYPE=OPTIONS, or null.
+    TNode* OptionsNode = nullptr;
+
+    std::filesystem::path TaskDir;  // folder of the task file
+    std::string TaskFileName;       // file name with extension (UTF-8)
+    bool TaskReadOnly = false;
+    // Full-resolution modification time as last read or written by the program; nullopt until
+    // known (the old "-1").
+    std::optional<std::filesystem::file_time_type> TaskFileAge;
+    DateTime DataTime;
+    DateTime TargetTime;
+    std::vector<std::string> InfoEntries;  // lines of Info.txt (NAME=VALUE)
+
+    std::filesystem::path TaskPath() const { return TaskDir / std::filesystem::u8path(TaskFileName); }
+};
+
+}  // namespace zentyl
