@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/model/node.h"
+#include "core/model/text.h"
 #include "core/platform/date_time.h"
 
 namespace zentyl {
@@ -31,7 +32,7 @@ struct Task {
     DateTime TargetTime;
     std::vector<std::string> InfoEntries;  // lines of Info.txt (NAME=VALUE)
 
-    std::filesystem::path TaskPath() const { return TaskDir / std::filesystem::u8path(TaskFileName); }
+    std::filesystem::path TaskPath() const { return TaskDir / PathFromUtf8(TaskFileName); }
 };
 
 }  // namespace zentyl

@@ -176,3 +176,16 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 }
 
 }  // namespace zentyl
+
+namespace zentyl {
+
+std::filesystem::path PathFromUtf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string PathToUtf8(const std::filesystem::path& path) {
+    const std::u8string s = path.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+}  // namespace zentyl

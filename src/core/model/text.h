@@ -41,3 +41,10 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
 bool StartsWith(std::string_view s, std::string_view prefix);
 
 }  // namespace zentyl
+
+#include <filesystem>
+namespace zentyl {
+// UTF-8 text <-> path, the same on every platform.
+std::filesystem::path PathFromUtf8(std::string_view text);
+std::string PathToUtf8(const std::filesystem::path& path);
+}  // namespace zentyl
