@@ -183,5 +183,27 @@ TEST_F(Cli, BinaryFileReadsWithoutHarm) {
     EXPECT_EQ(second.substr(second.find('\n')), first.substr(first.find('\n')));
 }
 
+TEST_F(Cli, DemoTaskLoadsWithItsMetersAndStoredData) {
+    std::filesystem::copy_file(std::filesystem::path(ZENTYL_EXAMPLES) / "demo.dat",
+                               dir_ / "demo.dat");
+    const auto r = Run({"inventory", Task("demo.dat")});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("   \tPLC-I счётчиков: 4.\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Внимание"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Ошибок: 0"), std::string::npos);
+    // Stored answers: code 82, at most 255 bytes, whole 11-byte records after the header.
+    const std::string text = Get("demo.dat");
+    int meters_with_data = 0;
+    for (std::size_t at = text.find("BINDATA="); at != std::string::npos;
+         at = text.find("BINDATA=", at + 1)) {
+        const std::string hex = text.substr(at + 8, text.find('\r', at) - at - 8);
+        EXPECT_EQ(hex.substr(0, 2), "82");
+        EXPECT_LE(hex.size(), 510u);
+        EXPECT_EQ((hex.size() / 2 - 3) % 11, 0u) << hex;
+        ++meters_with_data;
+    }
+    EXPECT_EQ(meters_with_data, 3);
+}
+
 }  // namespace
 }  // namespace zentyl
