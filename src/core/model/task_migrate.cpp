@@ -1,6 +1,7 @@
 #include "core/model/task_migrate.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "core/model/file_io.h"
@@ -37,14 +38,17 @@ constexpr std::array<Rename, 17> kRenames = {{
 // One pass over the bytes: whether any old text occurs at all. Most files need no upgrade, and
 // checking seventeen texts per line would cost more than reading the file.
 bool AnyOldText(std::string_view bytes) {
-    std::array<bool, 256> first{};
-    for (const Rename& r : kRenames)
-        first[static_cast<unsigned char>(r.from[0])] = true;
+    // Per first byte, the renames that start with it (a bit set over the 17 pairs).
+    std::array<std::uint32_t, 256> starting{};
+    for (std::size_t k = 0; k < kRenames.size(); ++k) {
+        starting[static_cast<unsigned char>(kRenames[k].from[0])] |= 1u << k;
+    }
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (!first[static_cast<unsigned char>(bytes[i])]) continue;
+        std::uint32_t set = starting[static_cast<unsigned char>(bytes[i])];
+        if (!set) continue;
         const std::string_view rest = bytes.substr(i);
-        for (const Rename& r : kRenames) {
-            if (StartsWith(rest, r.from)) return true;
+        for (std::size_t k = 0; set; ++k, set >>= 1) {
+            if ((set & 1) && StartsWith(rest, kRenames[k].from)) return true;
         }
     }
     return false;

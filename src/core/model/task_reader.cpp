@@ -49,13 +49,25 @@ std::string ReadFirstLine(const fs::path& path) {
                             "': " + SystemErrorText(errno));
     }
     std::string line;
-    int c;
-    while ((c = std::fgetc(f)) != EOF && c != '\n') {
-        if (c != '\r') line += static_cast<char>(c);
+    char buffer[4096];
+    bool done = false;
+    while (!done && line.size() <= kMaxTaskFileBytes) {
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+        if (n == 0) break;
+        for (std::size_t i = 0; i < n && !done; ++i) {
+            if (buffer[i] == '\n') {
+                done = true;
+            } else if (buffer[i] != '\r') {
+                line += buffer[i];
+            }
+        }
     }
     const bool bad = std::ferror(f) != 0;
     std::fclose(f);
     if (bad) throw TaskReadError("ошибка чтения файла '" + PathToUtf8(path) + "'");
+    if (line.size() > kMaxTaskFileBytes) {
+        throw TaskReadError("слишком длинная первая строка в файле '" + PathToUtf8(path) + "'");
+    }
     return line;
 }
 
@@ -78,8 +90,9 @@ bool ApplyInclusion(std::string& text, std::size_t line_index, ReadContext& cont
     const std::size_t eq = text.find('=');
     if (at == std::string::npos || eq == std::string::npos) return true;
     const fs::path path = IncludePath(std::string_view(text).substr(eq + 1), context.TaskDir);
+    // Only a regular file is included: a device or a pipe could block or never end a line.
     std::error_code ec;
-    if (!fs::exists(path, ec) || fs::is_directory(path, ec)) {
+    if (!fs::is_regular_file(path, ec)) {
         if (note_missing) {
             context.Notes.push_back(
                 {static_cast<int>(line_index + 1),
