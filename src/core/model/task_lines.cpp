@@ -83,6 +83,23 @@ std::string PreparedText(std::string_view raw) {
     return text;
 }
 
+std::vector<std::string> PropsFromBytes(std::string_view raw) {
+    std::vector<std::string> props;
+    const std::string_view text = PreparedBytes(raw);
+    if (text.empty()) return props;
+    props.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')) + 1);
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t semi = text.find(';', start);
+        const std::string_view piece =
+            TrimView(text.substr(start, semi == std::string_view::npos ? semi : semi - start));
+        AppendCp1251AsUtf8(props.emplace_back(), piece);
+        if (semi == std::string_view::npos) break;
+        start = semi + 1;
+    }
+    return props;
+}
+
 bool IsContentLine(std::string_view raw) {
     return !ShapeOf(raw).comment && !PreparedBytes(raw).empty();
 }

@@ -35,20 +35,38 @@ constexpr std::array<Rename, 17> kRenames = {{
     {"SET_CLEAR_ST", "FORMAT"},
 }};
 
-// One pass over the bytes: whether any old text occurs at all. Most files need no upgrade, and
-// checking seventeen texts per line would cost more than reading the file.
-bool AnyOldText(std::string_view bytes) {
-    // Per first byte, the renames that start with it (a bit set over the 17 pairs).
-    std::array<std::uint32_t, 256> starting{};
-    for (std::size_t k = 0; k < kRenames.size(); ++k) {
-        starting[static_cast<unsigned char>(kRenames[k].from[0])] |= 1u << k;
+// One pass over the bytes: whether any old text occurs at all. Most files need no upgrade, so
+// this must cost little more than reading them: each old text is looked for only where one of
+// its letters that hexadecimal data never contains stands.
+struct Anchor {
+    char letter;
+    std::size_t offset;
+};
+
+Anchor AnchorOf(std::string_view text) {
+    for (char preferred : {'_', 'W', 'G', 'R'}) {
+        const std::size_t at = text.find(preferred);
+        if (at != std::string_view::npos) return {preferred, at};
     }
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        std::uint32_t set = starting[static_cast<unsigned char>(bytes[i])];
+    return {text[0], 0};
+}
+
+bool AnyOldText(std::string_view bytes) {
+    std::array<std::uint32_t, 256> by_letter{};
+    std::array<std::size_t, kRenames.size()> offsets{};
+    for (std::size_t k = 0; k < kRenames.size(); ++k) {
+        const Anchor a = AnchorOf(kRenames[k].from);
+        by_letter[static_cast<unsigned char>(a.letter)] |= 1u << k;
+        offsets[k] = a.offset;
+    }
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t set = by_letter[static_cast<unsigned char>(bytes[i])];
         if (!set) continue;
-        const std::string_view rest = bytes.substr(i);
         for (std::size_t k = 0; set; ++k, set >>= 1) {
-            if ((set & 1) && StartsWith(rest, kRenames[k].from)) return true;
+            if (!(set & 1) || i < offsets[k]) continue;
+            const std::string_view from = kRenames[k].from;
+            if (bytes.substr(i - offsets[k], from.size()) == from) return true;
         }
     }
     return false;

@@ -1,6 +1,7 @@
 #include "core/model/task_writer.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/model/archive.h"
 #include "core/model/codepage.h"
@@ -65,7 +66,11 @@ namespace {
 
 // Writes the subtree and returns the written levels of the last line's object and its
 // ancestors below the root, top first: what the reader holds when the next line comes.
-std::vector<int> WriteTreeTracked(const TNode& node, std::string& out) {
+// Text is handed on in pieces of about this size, so a large task is never held twice.
+constexpr std::size_t kChunk = 1 << 20;
+using Flush = std::function<void(std::string&)>;
+
+std::vector<int> WriteTreeTracked(const TNode& node, std::string& out, const Flush* flush) {
     // Levels are written as stored; a child never comes out shallower than one tab below its
     // parent, and the children of one parent share one indentation, so the file reads back.
     struct Item {
@@ -95,6 +100,7 @@ std::vector<int> WriteTreeTracked(const TNode& node, std::string& out) {
         const Item it = stack.back();
         stack.pop_back();
         AppendNodeLine(out, *it.node, it.level);
+        if (flush && out.size() >= kChunk) (*flush)(out);
         chain.resize(it.depth);
         chain.push_back(it.level);
         push_children(*it.node, it.level, it.depth + 1);
@@ -113,8 +119,9 @@ bool EndsSection(std::string_view utf8_line, const std::vector<int>& chain) {
     return std::find(chain.begin(), chain.end() - 1, n) == chain.end() - 1;
 }
 
-void WriteSection(const Task& task, const TNode& root, std::string_view section, std::string& out) {
-    const std::vector<int> chain = WriteTreeTracked(root, out);
+void WriteSection(const Task& task, const TNode& root, std::string_view section,
+                  std::string& out, const Flush* flush) {
+    const std::vector<int> chain = WriteTreeTracked(root, out, flush);
     bool first = true;
     for (const UnreadBlock& b : task.UnreadBlocks) {
         if (b.Section != section || b.Lines.empty()) continue;
@@ -129,9 +136,7 @@ void WriteSection(const Task& task, const TNode& root, std::string_view section,
 
 }  // namespace
 
-void WriteTree(const TNode& node, std::string& out) {
-    WriteTreeTracked(node, out);
-}
+void WriteTree(const TNode& node, std::string& out) { WriteTreeTracked(node, out, nullptr); }
 
 void WriteLogSection(const TNode& log_root, std::string& out) {
     AppendRaw(out, "LOG");
@@ -141,8 +146,9 @@ void WriteLogSection(const TNode& log_root, std::string& out) {
     }
 }
 
-std::string TaskFileText(const Task& task, DateTime now) {
-    std::string out;
+namespace {
+
+void WriteTaskText(const Task& task, DateTime now, std::string& out, const Flush* flush) {
     AppendRaw(out, "// Файл '" + task.TaskFileName + "' от " + FormatDateTime(now));
     AppendRaw(out,
               "// ВНИМАНИЕ! При просмотре и редактировании этого файла перенос по словам должен "
@@ -152,15 +158,22 @@ std::string TaskFileText(const Task& task, DateTime now) {
     AppendRaw(out, "// Уровни иерархии отделяются друг от друга символами табуляции.");
     AppendRaw(out, "");
     AppendUnread(out, task, "");
-    WriteSection(task, *task.ObjectsRoot, "OBJECTS", out);
+    WriteSection(task, *task.ObjectsRoot, "OBJECTS", out, flush);
     AppendRaw(out, "");
     AppendRaw(out, "// СЕКЦИЯ ОПИСАНИЯ ИНТЕРФЕЙСА ПРОГРАММЫ");
     AppendRaw(out, "");
-    WriteSection(task, *task.InterfaceRoot, "INTERFACE", out);
+    WriteSection(task, *task.InterfaceRoot, "INTERFACE", out, flush);
     AppendRaw(out, "");
     AppendRaw(out, "// СЕКЦИЯ ПРОТОКОЛА");
     AppendRaw(out, "");
     WriteLogSection(*task.LogRoot, out);
+}
+
+}  // namespace
+
+std::string TaskFileText(const Task& task, DateTime now) {
+    std::string out;
+    WriteTaskText(task, now, out, nullptr);
     return out;
 }
 
@@ -174,7 +187,14 @@ SaveResult SaveTaskFile(Task& task, const std::vector<std::string>& protocol, Da
     }
     {
         AtomicFileWriter writer(path);
-        writer.Write(TaskFileText(task, now));
+        std::string chunk;
+        chunk.reserve(kChunk + 4096);
+        const Flush flush = [&writer](std::string& text) {
+            writer.Write(text);
+            text.clear();
+        };
+        WriteTaskText(task, now, chunk, &flush);
+        writer.Write(chunk);
         if (!writer.Commit()) {
             result.Error =
                 "не удалось записать файл задания '" + PathToUtf8(path) + "': " + writer.Error();
