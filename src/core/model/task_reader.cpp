@@ -107,10 +107,20 @@ bool ApplyInclusion(std::string& text, std::size_t line_index, ReadContext& cont
     return true;
 }
 
+// Whether the line holds "INSERT_STRING", looked for from its "_" (rare in stored data).
+bool MentionsInsert(std::string_view raw) {
+    constexpr std::size_t kUnderscore = 6;
+    for (std::size_t p = raw.find('_', kUnderscore); p != std::string_view::npos;
+         p = raw.find('_', p + 1)) {
+        if (raw.substr(p - kUnderscore, kInsert.size()) == kInsert) return true;
+    }
+    return false;
+}
+
 // The property lines of an object line. A missing included file keeps its line as an object
 // of its own, so the lines below it keep their parent and the reference survives a save.
 std::vector<std::string> LineProps(std::string_view raw, std::size_t index, ReadContext& context) {
-    if (raw.find(kInsert) == std::string_view::npos) return PropsFromBytes(raw);
+    if (!MentionsInsert(raw)) return PropsFromBytes(raw);
     std::string text = PreparedText(raw);
     ApplyInclusion(text, index, context, true);
     TNode holder;
