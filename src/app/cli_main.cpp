@@ -20,8 +20,7 @@ namespace {
 
 void PrintUsage(std::FILE* out) {
     std::fputs("usage: zentyl-cli COMMAND [OPTIONS] TASK...\ncommands:\n", out);
-    for (const auto& c : zentyl::cli::Commands())
-        std::fprintf(out, "  %-10s %s\n", c.name, c.help);
+    for (const auto& c : zentyl::cli::Commands()) std::fprintf(out, "  %-10s %s\n", c.name, c.help);
 }
 
 }  // namespace
@@ -35,7 +34,6 @@ int main(int argc, char** argv) {
     for (const auto& c : zentyl::cli::Commands()) {
         if (first == c.name) return c.run(std::vector<std::string>(argv + 2, argv + argc));
     }
-    std::fprintf(stderr, "zentyl-cli: unknown command '%s' (see zentyl-cli --help)\n",
-                 first.c_str());
+    std::fprintf(stderr, "zentyl-cli: unknown command '%s' (see zentyl-cli --help)\n", first.c_str());
     return 2;
 }
