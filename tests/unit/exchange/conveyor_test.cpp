@@ -74,7 +74,10 @@ TEST_P(ConveyorTimeout, ExpiresOnlyWhenStrictlyLonger) {
 
 INSTANTIATE_TEST_SUITE_P(Timeouts, ConveyorTimeout,
                          ::testing::Values(TimeoutCase{190, 200}, TimeoutCase{199, 200},
-                                           TimeoutCase{200, 210}, TimeoutCase{0, 10}));
+                                           TimeoutCase{200, 210}, TimeoutCase{0, 10}),
+                         [](const auto& info) {
+                             return "Timeout" + std::to_string(info.param.timeout) + "ms";
+                         });
 
 TEST_F(ConveyorTest, NoAnswerRequestIsNeitherAnErrorNorResent) {
     Enqueue(0x86, 50, false);
