@@ -58,6 +58,10 @@ struct TimeoutCase {
     std::int64_t expires_at;  // sent at once, then passes every 10 ms
 };
 
+void PrintTo(const TimeoutCase& c, std::ostream* os) {
+    *os << c.timeout << " ms";
+}
+
 class ConveyorTimeout : public ConveyorTest, public ::testing::WithParamInterface<TimeoutCase> {};
 
 TEST_P(ConveyorTimeout, ExpiresOnlyWhenStrictlyLonger) {
@@ -111,6 +115,10 @@ struct PoolCase {
     int first_pass_sends;  // requests written in the first pass
     int most_in_flight;
 };
+
+void PrintTo(const PoolCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConveyorPool : public ConveyorTest, public ::testing::WithParamInterface<PoolCase> {};
 

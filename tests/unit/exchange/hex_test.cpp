@@ -15,6 +15,10 @@ struct HexCase {
     std::int64_t value;
 };
 
+void PrintTo(const HexCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
+
 class HexToIntValues : public ::testing::TestWithParam<HexCase> {};
 
 TEST_P(HexToIntValues, Reads) {
