@@ -13,7 +13,8 @@ std::unique_ptr<SimNetwork> StartFromBytes(std::string bytes, const std::filesys
     ReadContext context;
     context.TaskDir = dir;
     ReadTree(*root, file, "OBJECTS", context);
-    return SimNetwork::Start(ReadNetwork(*root, options.overrides), std::move(options));
+    const NetworkConfig config = ReadNetwork(*root, options.overrides);
+    return SimNetwork::Start(config, std::move(options));
 }
 
 }  // namespace
