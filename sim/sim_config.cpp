@@ -224,6 +224,8 @@ NetworkConfig ReadNetwork(const TNode& objects_root, const Overrides& overrides)
         const TNode& node = *objects_root.Child(i);
         if (node.IsType("PLC_I_CONCENTRATOR")) {
             network.concentrators.push_back(ReadConcentrator(node, overrides));
+        } else if (node.IsType("PLC_II_CONCENTRATOR")) {
+            network.not_served.push_back("PLC_II_CONCENTRATOR " + node.GetProp("ADDR", "3FFF"));
         }
     }
     return network;

@@ -63,6 +63,8 @@ struct ConcentratorConfig {
 
 struct NetworkConfig {
     std::vector<ConcentratorConfig> concentrators;
+    // Objects of the task this simulator does not serve (yet), for a note to the operator.
+    std::vector<std::string> not_served;
     // Line names in order of first appearance; a network without concentrators still has the
     // (empty) line "line1", so a search can be pointed at a port where nobody answers.
     std::vector<std::string> LineNames() const;

@@ -188,6 +188,9 @@ int main(int argc, char** argv) {
         std::cerr << "zentyl-sim: " << e.what() << "\n";
         return 1;
     }
+    for (const std::string& object : net->NotServed()) {
+        std::cerr << "zentyl-sim: not simulated: " << object << "\n";
+    }
     std::string ready = "ready";
     for (const SimLineInfo& line : net->Lines())
         ready += " " + line.name + "=" + line.path;

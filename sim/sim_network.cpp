@@ -21,6 +21,7 @@ std::int64_t MonotonicNs() {
 
 std::unique_ptr<SimNetwork> SimNetwork::Start(const NetworkConfig& config, SimOptions options) {
     std::unique_ptr<SimNetwork> net(new SimNetwork());
+    net->not_served_ = config.not_served;
     WallClock wall = options.wall ? options.wall : [] { return SystemClock().Now(); };
     const DateTime started = wall();
     for (const std::string& name : config.LineNames()) {

@@ -71,6 +71,21 @@ TEST_F(SimProcessTest, OptionsOverrideTheTask) {
     EXPECT_EQ(Hex(port.Read(13)), Hex(AnswerWire(0x2F01, Bytes("55100000"))));
 }
 
+TEST_F(SimProcessTest, SimulatedClockStartsWhereTold) {
+    SimProcess sim(SimExe(), {"--clock", "2011-03-06 10:20:30",
+                              Task("\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F01\r\n")});
+    PtyClient port(sim.PtyPath("line1"), 38400);
+    ASSERT_TRUE(port.Write(Wire(Request(0x2F01, {0x81}))));
+    const auto got = port.Read(17);
+    ASSERT_EQ(got.size(), 17u);
+    // Seconds may have moved on; minute, hour, weekday (Sunday), day, month and year not.
+    EXPECT_EQ(Hex({got.begin() + 10, got.begin() + 16}), "140A0605020B");
+}
+
+TEST(SimExecutable, IsFoundFromTheBuildTree) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(DefaultSimExecutable())) << DefaultSimExecutable();
+}
+
 TEST_F(SimProcessTest, StopsOnSigterm) {
     SimProcess sim(SimExe(), {"--ignore-stdin", Task("\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F01\r\n")});
     ASSERT_EQ(kill(sim.Pid(), SIGTERM), 0);
