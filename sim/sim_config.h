@@ -91,5 +91,7 @@ std::string_view FaultName(FaultKind kind);
 std::vector<int> ParseMeterList(std::string_view text);
 
 bool IsLineSpeed(int speed);
+// A line name: not empty, no blanks or control bytes, no "/" or "=".
+bool IsLineName(std::string_view name);
 
 }  // namespace zentyl::sim

@@ -20,9 +20,10 @@ namespace zentyl::sim {
 
 struct SimOptions {
     Overrides overrides;
-    std::filesystem::path link_dir;  // non-empty: a symbolic link per line, named after it
-    WallClock wall;                  // default: the machine's local clock
-    TraceSink trace;                 // called on the serving thread for every request
+    std::filesystem::path link_dir;        // non-empty: a symbolic link per line, named after it
+    WallClock wall;                        // default: the machine's local clock
+    TraceSink trace;                       // called on the serving thread for every request
+    std::vector<std::string> empty_lines;  // more lines, with nobody on them
 };
 
 struct SimLineInfo {

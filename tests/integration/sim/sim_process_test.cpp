@@ -49,10 +49,11 @@ TEST_F(SimProcessTest, ReportsReadyServesAndStopsWhenStdinCloses) {
         "\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F01\r\n"
         "\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F02; SIM_LINE=second\r\n");
     const auto links = dir_ / "links";
-    SimProcess sim(SimExe(), {"--link", links.string(), task});
-    ASSERT_EQ(sim.Lines().size(), 2u);
+    SimProcess sim(SimExe(), {"--link", links.string(), "--empty-line", "spare", task});
+    ASSERT_EQ(sim.Lines().size(), 3u);
     EXPECT_EQ(sim.Lines()[0].first, "line1");
     EXPECT_EQ(sim.Lines()[1].first, "second");
+    EXPECT_EQ(sim.Lines()[2].first, "spare");
     EXPECT_EQ(std::filesystem::read_symlink(links / "second").string(), sim.PtyPath("second"));
     {
         PtyClient port((links / "second").string(), 38400);
