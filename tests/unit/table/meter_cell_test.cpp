@@ -10,56 +10,14 @@
 #include "core/table/meter_record.h"
 #include "core/table/month.h"
 #include "core/table/plc1_meter_cell.h"
+#include "tests/unit/table/meter_data.h"
 
 namespace zentyl {
 namespace {
 
-struct Rec {
-    int type;
-    int base = 0;    // bytes 1-2 (counter types)
-    int addend = 0;  // encoded into bytes 3-4
-    int day = 1, month = 3, year = 11, hour = 0, minute = 0, number = 0;
-    std::vector<int> raw{};  // bytes 1..4 verbatim instead of base and addend
-};
-
-std::string Hex(const std::vector<std::uint8_t>& bytes) {
-    static const char d[] = "0123456789ABCDEF";
-    std::string s;
-    for (auto b : bytes) {
-        s += d[b >> 4];
-        s += d[b & 15];
-    }
-    return s;
-}
-
-std::vector<std::uint8_t> Bytes(const Rec& r) {
-    std::vector<std::uint8_t> b(11);
-    b[0] = static_cast<std::uint8_t>(r.type);
-    if (r.raw.empty()) {
-        const std::uint16_t word = EncodeAddend(static_cast<std::uint8_t>(r.addend));
-        b[1] = r.base & 0xFF, b[2] = (r.base >> 8) & 0xFF;
-        b[3] = word & 0xFF, b[4] = word >> 8;
-    } else {
-        for (int i = 0; i < 4; ++i)
-            b[1 + i] = static_cast<std::uint8_t>(r.raw[i]);
-    }
-    b[5] = static_cast<std::uint8_t>(r.number);
-    b[6] = static_cast<std::uint8_t>(r.minute);
-    b[7] = static_cast<std::uint8_t>(r.hour);
-    b[8] = static_cast<std::uint8_t>(r.day - 1);
-    b[9] = static_cast<std::uint8_t>(r.month - 1);
-    b[10] = static_cast<std::uint8_t>(r.year);
-    return b;
-}
-
-std::string BinData(const std::vector<Rec>& records, const char* code = "82") {
-    std::vector<std::uint8_t> all{0x34, 0x12};
-    for (const auto& r : records) {
-        const auto b = Bytes(r);
-        all.insert(all.end(), b.begin(), b.end());
-    }
-    return code + Hex(all);
-}
+using testing::BinData;
+using testing::Bytes;
+using testing::Rec;
 
 TEST(AddendCode, DecodesWithinTwoBitErrors) {
     EXPECT_EQ(EncodeAddend(1), 0xD401);
@@ -86,7 +44,7 @@ struct RecordCase {
     const char* expected;
 };
 
-class DecodeRecord : public testing::TestWithParam<RecordCase> {};
+class DecodeRecord : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(DecodeRecord, Text) {
     const auto b = Bytes(GetParam().record);
@@ -97,7 +55,7 @@ TEST_P(DecodeRecord, Text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, DecodeRecord,
-    testing::Values(
+    ::testing::Values(
         RecordCase{"CounterWrapsAt10000",
                    {0, 9990, 20, 5, 3, 11, 12, 30, 7},
                    "T1",
@@ -170,7 +128,7 @@ struct CellCase {
     const char* expected;
 };
 
-class MeterCell : public testing::TestWithParam<CellCase> {};
+class MeterCell : public ::testing::TestWithParam<CellCase> {};
 
 TEST_P(MeterCell, Text) {
     CellFixture f(GetParam().column, GetParam().meter);
@@ -183,7 +141,7 @@ const std::string kFull = BinData({{15, 100, 0}, {15, 200, 0}});
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, MeterCell,
-    testing::Values(
+    ::testing::Values(
         CellCase{"CurrentMonthByDefault", "FILTER=SUM", "BINDATA=" + kTwoMonths,
                  "02.04 00:00 (0)\t0200"},
         CellCase{"DefaultSelectorIsSum", "", "BINDATA=" + kTwoMonths, "02.04 00:00 (0)\t0200"},
@@ -256,7 +214,7 @@ struct AsqCase {
     const char* expected;
 };
 
-class AsqData : public testing::TestWithParam<AsqCase> {};
+class AsqData : public ::testing::TestWithParam<AsqCase> {};
 
 TEST_P(AsqData, String) {
     EXPECT_EQ(MakeAsqData(GetParam().lines), GetParam().expected);
@@ -264,20 +222,20 @@ TEST_P(AsqData, String) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, AsqData,
-    testing::Values(AsqCase{"Nothing", {"X=1"}, "3|00000000|000000|000|000"},
-                    AsqCase{"T2Latest",
-                            {"T1-2011.03.01-0000=00001234", "T2-2011.03.02-1015=00000567"},
-                            "0|02032011|101500|00001234000|00000567000"},
-                    AsqCase{"T1LatestWithoutT2",
-                            {"T1-2011.03.01-0000=00001234", "T1-2011.02.01-0000=1"},
-                            "0|01032011|000000|00001234000|000"},
-                    AsqCase{"SumLatest",
-                            {"SUM-2011.04.01-0000=00000009", "T1-2011.03.01-0000=00001234"},
-                            "0|01042011|000000|00000009000|000"},
-                    AsqCase{"TieIsNoData",
-                            {"T1-2011.03.01-0000=00001234", "T2-2011.03.01-0000=00001234"},
-                            "3|00000000|000000|000|000"},
-                    AsqCase{"ShortEntryNoFault", {"SUM-x"}, "0|x|00|000|000"}),
+    ::testing::Values(AsqCase{"Nothing", {"X=1"}, "3|00000000|000000|000|000"},
+                      AsqCase{"T2Latest",
+                              {"T1-2011.03.01-0000=00001234", "T2-2011.03.02-1015=00000567"},
+                              "0|02032011|101500|00001234000|00000567000"},
+                      AsqCase{"T1LatestWithoutT2",
+                              {"T1-2011.03.01-0000=00001234", "T1-2011.02.01-0000=1"},
+                              "0|01032011|000000|00001234000|000"},
+                      AsqCase{"SumLatest",
+                              {"SUM-2011.04.01-0000=00000009", "T1-2011.03.01-0000=00001234"},
+                              "0|01042011|000000|00000009000|000"},
+                      AsqCase{"TieIsNoData",
+                              {"T1-2011.03.01-0000=00001234", "T2-2011.03.01-0000=00001234"},
+                              "3|00000000|000000|000|000"},
+                      AsqCase{"ShortEntryNoFault", {"SUM-x"}, "0|x|00|000|000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct MonthCase {
@@ -285,7 +243,7 @@ struct MonthCase {
     int month, year;
 };
 
-class ResolveMonthCases : public testing::TestWithParam<MonthCase> {};
+class ResolveMonthCases : public ::testing::TestWithParam<MonthCase> {};
 
 TEST_P(ResolveMonthCases, Result) {
     const auto& c = GetParam();
@@ -295,12 +253,12 @@ TEST_P(ResolveMonthCases, Result) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ResolveMonthCases,
-    testing::Values(MonthCase{1, 2011, -1, 0, 12, 2010}, MonthCase{1, 2011, 0, 5, 1, 2011},
-                    MonthCase{4, 2011, 5, 2009, 5, 2009}, MonthCase{4, 2011, 13, 2009, 13, 2009},
-                    MonthCase{4, 11, -3, 0, 1, 11}, MonthCase{4, 11, -4, 0, 12, 10},
-                    MonthCase{4, 11, -16, 0, 12, 9}, MonthCase{1, 0, -1, 0, 12, 99},
-                    MonthCase{2, 0, -14, 0, 12, 98}, MonthCase{1, 1, -13, 0, 12, 99},
-                    MonthCase{3, 1, -2147483647 - 1, 0, 7, 30}));
+    ::testing::Values(MonthCase{1, 2011, -1, 0, 12, 2010}, MonthCase{1, 2011, 0, 5, 1, 2011},
+                      MonthCase{4, 2011, 5, 2009, 5, 2009}, MonthCase{4, 2011, 13, 2009, 13, 2009},
+                      MonthCase{4, 11, -3, 0, 1, 11}, MonthCase{4, 11, -4, 0, 12, 10},
+                      MonthCase{4, 11, -16, 0, 12, 9}, MonthCase{1, 0, -1, 0, 12, 99},
+                      MonthCase{2, 0, -14, 0, 12, 98}, MonthCase{1, 1, -13, 0, 12, 99},
+                      MonthCase{3, 1, -2147483647 - 1, 0, 7, 30}));
 
 TEST(MonthNames, NamesAndNumbers) {
     EXPECT_EQ(MonthName(3), "Март");
