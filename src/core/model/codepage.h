@@ -12,4 +12,8 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 // Code points the code page cannot hold become '?'; malformed UTF-8 bytes likewise.
 std::string Utf8ToCp1251(std::string_view text);
 
+// Appending forms for hot loops (no temporary string per call).
+void AppendCp1251AsUtf8(std::string& out, std::string_view bytes);
+void AppendUtf8AsCp1251(std::string& out, std::string_view text);
+
 }  // namespace zentyl

@@ -11,6 +11,15 @@
 
 namespace zentyl {
 
+// Lines of a task file that no section read (a section ended before them, or they stand
+// outside every section). They are written back verbatim after their section so that a save
+// never loses them.
+struct UnreadBlock {
+    std::string Section;  // "OBJECTS", "INTERFACE", or empty for lines before every section
+    int FirstLine = 0;    // 1-based line number of the block's first line in the file read
+    std::vector<std::string> Lines;  // UTF-8, tabs included, without line ends
+};
+
 // The loaded task: its three section trees and the task-level globals. One object instead of
 // program-wide variables, so a test (or a second run) starts from a fresh one.
 struct Task {
@@ -31,6 +40,7 @@ struct Task {
     DateTime DataTime;
     DateTime TargetTime;
     std::vector<std::string> InfoEntries;  // lines of Info.txt (NAME=VALUE)
+    std::vector<UnreadBlock> UnreadBlocks;
 
     std::filesystem::path TaskPath() const { return TaskDir / PathFromUtf8(TaskFileName); }
 };

@@ -1,0 +1,210 @@
+#include "core/model/task_reader.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "core/model/codepage.h"
+#include "core/model/file_io.h"
+#include "core/model/task_lines.h"
+#include "core/model/text.h"
+
+namespace zentyl {
+namespace fs = std::filesystem;
+
+TaskFileLines::TaskFileLines(std::string bytes) : bytes_(std::move(bytes)) {
+    const std::string_view all = bytes_;
+    std::vector<std::size_t> with_cr;
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t lf = all.find('\n', start);
+        const bool last = lf == std::string_view::npos;
+        if (last) lf = all.size();
+        std::string_view line = all.substr(start, lf - start);
+        if (!line.empty() && line.back() == '\r' && !last) line.remove_suffix(1);
+        if (line.find('\r') != std::string_view::npos) with_cr.push_back(lines_.size());
+        lines_.push_back(line);
+        start = lf + 1;
+    }
+    // Views into cleaned_ stay valid because it is sized once, before any view is taken.
+    cleaned_.reserve(with_cr.size());
+    for (std::size_t i : with_cr) {
+        std::string s;
+        for (char c : lines_[i]) {
+            if (c != '\r') s += c;
+        }
+        cleaned_.push_back(std::move(s));
+        lines_[i] = cleaned_.back();
+    }
+}
+
+namespace {
+
+constexpr std::string_view kInsert = "INSERT_STRING";
+
+// The first line of an included file, as read (up to LF or CR LF, lone CRs dropped).
+std::string ReadFirstLine(const fs::path& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        throw TaskReadError("не удалось открыть файл '" + PathToUtf8(path) +
+                            "': " + SystemErrorText(errno));
+    }
+    std::string line;
+    int c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n') {
+        if (c != '\r') line += static_cast<char>(c);
+    }
+    const bool bad = std::ferror(f) != 0;
+    std::fclose(f);
+    if (bad) throw TaskReadError("ошибка чтения файла '" + PathToUtf8(path) + "'");
+    return line;
+}
+
+// The file an INSERT_STRING line names. A name without a folder, or with a relative one, is
+// taken from the task folder; both slash kinds separate folders.
+fs::path IncludePath(std::string_view name, const fs::path& task_dir) {
+    std::string portable(name);
+    for (char& c : portable) {
+        if (c == '\\') c = '/';
+    }
+    fs::path p = PathFromUtf8(portable);
+    return p.is_absolute() ? p : task_dir / p;
+}
+
+// INSERT_STRING: replaces the line from that word on by the first line of the named file.
+// Returns false when the file does not exist (the text is left as it was).
+bool ApplyInclusion(std::string& text, std::size_t line_index, ReadContext& context,
+                    bool note_missing) {
+    const std::size_t at = text.find(kInsert);
+    const std::size_t eq = text.find('=');
+    if (at == std::string::npos || eq == std::string::npos) return true;
+    const fs::path path = IncludePath(std::string_view(text).substr(eq + 1), context.TaskDir);
+    std::error_code ec;
+    if (!fs::exists(path, ec) || fs::is_directory(path, ec)) {
+        if (note_missing) {
+            context.Notes.push_back(
+                {static_cast<int>(line_index + 1),
+                 "Внимание! Строка " + IntToStr(static_cast<long long>(line_index + 1)) +
+                     ": файл '" + PathToUtf8(path) +
+                     "' (INSERT_STRING) не найден; строка оставлена в задании без изменений."});
+        }
+        return false;
+    }
+    text.resize(at);
+    text += Cp1251ToUtf8(ReadFirstLine(path));
+    return true;
+}
+
+}  // namespace
+
+SectionSpan ReadTree(TNode& root, const TaskFileLines& file, std::string_view section,
+                     ReadContext& context) {
+    SectionSpan span;
+    const std::size_t n = file.Count();
+    std::size_t i = 0;
+    std::string text;
+    for (; i < n && !span.Found(); ++i) {
+        const LineShape shape = ShapeOf(file.Line(i));
+        if (shape.comment || shape.indent != 0) continue;
+        text = PreparedText(file.Line(i));
+        if (!ApplyInclusion(text, i, context, false)) continue;
+        if (StartsWith(text, section)) {
+            span.Header = i;
+            if (section != "LOG") root.SetPropsText(text);
+        }
+    }
+    span.End = n;
+    if (!span.Found()) return span;
+
+    if (section == "LOG") {
+        for (; i < n; ++i)
+            root.Props.push_back(Cp1251ToUtf8(TrimView(file.Line(i))));
+        return span;
+    }
+
+    TNode* cur = TNode::Create(root);
+    cur->Level = 1;
+    for (; i < n; ++i) {
+        const std::string_view raw = file.Line(i);
+        const LineShape shape = ShapeOf(raw);
+        if (shape.comment) continue;
+        const int level = shape.indent;
+        text = PreparedText(raw);
+        // A missing included file keeps its line as an object of its own, so the lines below
+        // it keep their parent and the reference survives a save.
+        ApplyInclusion(text, i, context, true);
+        if (level < cur->Level) {
+            TNode* a = cur->Parent();
+            while (a != &root && a->Level > level)
+                a = a->Parent();
+            if (level == 0 || a == &root || a->Level != level) {
+                span.End = i;
+                return span;
+            }
+            cur = TNode::Create(*a->Parent());
+            cur->Level = level;
+            cur->SetPropsText(text);
+        } else if (level == cur->Level) {
+            if (cur->Props.empty()) {
+                cur->SetPropsText(text);
+            } else {
+                cur = TNode::Create(*cur->Parent());
+                cur->Level = level;
+                cur->SetPropsText(text);
+            }
+        } else if (cur->Props.empty()) {
+            cur->SetPropsText(text);
+            cur->Level = level;
+        } else {
+            cur = TNode::Create(*cur);
+            cur->Level = level;
+            cur->SetPropsText(text);
+        }
+    }
+    return span;
+}
+
+std::string ReadTaskFileBytes(const fs::path& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec && size > kMaxTaskFileBytes) {
+        throw TaskReadError("файл '" + PathToUtf8(path) + "' слишком велик для файла задания (" +
+                            IntToStr(static_cast<long long>(size)) + " байт)");
+    }
+    std::string error;
+    auto bytes = ReadFileBytes(path, &error);
+    if (!bytes)
+        throw TaskReadError("не удалось прочитать файл '" + PathToUtf8(path) + "': " + error);
+    return std::move(*bytes);
+}
+
+TaskTrees ReadTaskSections(const TaskFileLines& file, const fs::path& task_dir,
+                           const std::function<void(int)>& progress) {
+    TaskTrees trees;
+    ReadContext context{task_dir, {}};
+    SectionSpan spans[3];
+    TNode* roots[3] = {trees.ObjectsRoot.get(), trees.InterfaceRoot.get(), trees.LogRoot.get()};
+    const char* names[3] = {"OBJECTS", "INTERFACE", "LOG"};
+    for (int k = 0; k < 3; ++k) {
+        spans[k] = ReadTree(*roots[k], file, names[k], context);
+        roots[k]->PruneEmptyNodes();
+        if (progress) progress(k + 1);
+    }
+    TNode& iface = *trees.InterfaceRoot;
+    trees.OptionsNode = iface.FindNextNodeOfType("OPTIONS", wmChildren, &iface);
+    if (TNode* log = iface.FindNextNodeOfType("LOG", wmChildren, &iface)) {
+        iface.DeleteChild(log);
+    }
+    trees.UnreadBlocks = FindUnreadBlocks(file, spans[0], spans[1], spans[2], context.Notes);
+    trees.Notes = std::move(context.Notes);
+    return trees;
+}
+
+void InstallTrees(Task& task, TaskTrees trees) {
+    task.ObjectsRoot = std::move(trees.ObjectsRoot);
+    task.InterfaceRoot = std::move(trees.InterfaceRoot);
+    task.LogRoot = std::move(trees.LogRoot);
+    task.OptionsNode = trees.OptionsNode;
+    task.UnreadBlocks = std::move(trees.UnreadBlocks);
+}
+
+}  // namespace zentyl

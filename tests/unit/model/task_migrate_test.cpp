@@ -1,0 +1,64 @@
+#include "core/model/task_migrate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/model/file_io.h"
+
+namespace zentyl {
+namespace {
+
+struct MigrateCase {
+    const char* name;
+    const char* before;
+    const char* after;  // nullptr: unchanged
+};
+
+class TaskMigrate : public ::testing::TestWithParam<MigrateCase> {};
+
+TEST_P(TaskMigrate, RewritesOldKeywords) {
+    const MigrateCase& c = GetParam();
+    std::string bytes = c.before;
+    const bool changed = MigrateTaskBytes(bytes);
+    EXPECT_EQ(changed, c.after != nullptr);
+    EXPECT_EQ(bytes, c.after ? c.after : c.before);
+}
+
+const MigrateCase kMigrateCases[] = {
+    {"AddNodeList", "\tCMD=ADD_NODE_LIST\r\n", "\tCMD=CONNECT_NODE_LIST\r\n"},
+    {"SetClearStBecomesFormatInOnePass", "\tCMD=SET_CLEARST\n", "\tCMD=FORMAT\r\n"},
+    {"OnlyTheFirstOccurrencePerLine", "PLC_CONCENTRATOR PLC_CONCENTRATOR\nPLC_CONCENTRATOR",
+     "PLC_I_CONCENTRATOR PLC_CONCENTRATOR\r\nPLC_I_CONCENTRATOR\r\n"},
+    {"CaseMatters", "\tTYPE=plc_meter\n", nullptr},
+    {"NothingOld", "OBJECTS\n\tTYPE=PLC_I_METER\n", nullptr},
+    {"LoneCrStaysInItsLine", "A\rCONFIRM\n", "A\rCHECK\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TaskMigrate, ::testing::ValuesIn(kMigrateCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TaskMigrateFile, ReadOnlyAndUnchangedFilesAreNotTouched) {
+    const auto dir = std::filesystem::temp_directory_path() / "zentyl-migrate-test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto old_file = dir / "old.dat", same = dir / "same.dat", ro = dir / "ro.dat";
+    std::ofstream(old_file, std::ios::binary) << "\tTYPE=PLC_METER\n";
+    std::ofstream(same, std::ios::binary) << "\tTYPE=PLC_I_METER\n";
+    std::ofstream(ro, std::ios::binary) << "\tTYPE=PLC_METER\n";
+    MakeReadOnly(ro);
+    const auto stamp = std::filesystem::last_write_time(same);
+
+    EXPECT_TRUE(MigrateTaskFile(old_file, false));
+    EXPECT_EQ(*ReadFileBytes(old_file), "\tTYPE=PLC_I_METER\r\n");
+    EXPECT_FALSE(MigrateTaskFile(same, false));
+    EXPECT_EQ(std::filesystem::last_write_time(same), stamp);
+    EXPECT_FALSE(MigrateTaskFile(ro, true));
+    EXPECT_EQ(*ReadFileBytes(ro), "\tTYPE=PLC_METER\n");
+    std::filesystem::permissions(ro, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zentyl

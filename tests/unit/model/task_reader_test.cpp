@@ -1,0 +1,183 @@
+#include "core/model/task_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/model/codepage.h"
+#include "tests/unit/model/tree_dump.h"
+
+namespace zentyl {
+namespace {
+
+using testing::DumpTree;
+using testing::JoinLines;
+
+TaskTrees ReadText(std::string_view utf8, const std::filesystem::path& dir = {}) {
+    TaskFileLines lines(Utf8ToCp1251(utf8));
+    return ReadTaskSections(lines, dir);
+}
+
+TEST(TaskReader, WorkedExampleReadsAsStated) {
+    const TaskTrees t = ReadText(
+        "// example task\r\n"
+        "OBJECTS\r\n"
+        "\tTYPE=PLC_I_CONCENTRATOR; ADDR=1; PORT=COM1; CHILD.TYPE=PLC_I_METER\r\n"
+        "\t\tADDR=101\r\n"
+        "\t\tADDR=102; GROUP=A\r\n"
+        "\r\n"
+        "INTERFACE\r\n"
+        "\tTYPE=OPTIONS; SHOW_NOT_FOUND=NO\r\n"
+        "\tTYPE=TABLE\r\n"
+        "\t\tTYPE=COLUMN; TITLE=N; VALUE=NUM\r\n"
+        "\t\tTYPE=COLUMN; TITLE=ADDR; VALUE=PROPERTY; FILTER=ADDR; WIDTH=60\r\n"
+        "LOG\r\n"
+        "\tfirst protocol line\r\n"
+        "\tsecond protocol line\r\n");
+    EXPECT_EQ(t.ObjectsRoot->Props, std::vector<std::string>{"OBJECTS"});
+    EXPECT_EQ(DumpTree(*t.ObjectsRoot),
+              "[1] TYPE=PLC_I_CONCENTRATOR | ADDR=1 | PORT=COM1 | CHILD.TYPE=PLC_I_METER\n"
+              "  [2] ADDR=101\n"
+              "  [2] ADDR=102 | GROUP=A\n");
+    TNode* ctr = t.ObjectsRoot->Child(0);
+    EXPECT_TRUE(ctr->Child(0)->IsType("PLC_I_METER"));
+    EXPECT_TRUE(ctr->Child(1)->IsType("PLC_I_METER"));
+    EXPECT_EQ(t.InterfaceRoot->Props, std::vector<std::string>{"INTERFACE"});
+    EXPECT_EQ(DumpTree(*t.InterfaceRoot),
+              "[1] TYPE=OPTIONS | SHOW_NOT_FOUND=NO\n"
+              "[1] TYPE=TABLE\n"
+              "  [2] TYPE=COLUMN | TITLE=N | VALUE=NUM\n"
+              "  [2] TYPE=COLUMN | TITLE=ADDR | VALUE=PROPERTY | FILTER=ADDR | WIDTH=60\n");
+    EXPECT_EQ(t.OptionsNode, t.InterfaceRoot->Child(0));
+    EXPECT_EQ(t.LogRoot->Props,
+              (std::vector<std::string>{"first protocol line", "second protocol line"}));
+    EXPECT_TRUE(t.UnreadBlocks.empty());
+    EXPECT_TRUE(t.Notes.empty());
+}
+
+using namespace std::string_view_literals;
+
+struct SectionCase {
+    const char* name;
+    std::string_view text;     // UTF-8, LF line ends (CR LF where the case is about line ends)
+    std::string_view objects;  // DumpTree of ObjectsRoot
+    std::string_view log;      // LogRoot lines, each followed by "\n"
+    int unread_blocks;
+};
+
+class TaskReaderSections : public ::testing::TestWithParam<SectionCase> {};
+
+TEST_P(TaskReaderSections, ReadsTheTreeOfTheCase) {
+    const SectionCase& c = GetParam();
+    const TaskTrees t = ReadText(c.text);
+    EXPECT_EQ(DumpTree(*t.ObjectsRoot), c.objects);
+    EXPECT_EQ(JoinLines(t.LogRoot->Props), c.log);
+    EXPECT_EQ(static_cast<int>(t.UnreadBlocks.size()), c.unread_blocks);
+}
+
+const SectionCase kSectionCases[] = {
+    {"IndentedCommentIsAnObject", "OBJECTS\n\t// not a comment\n\tA=1\n",
+     "[1] // not a comment\n[1] A=1\n", "", 0},
+    {"CommentsAreSkippedInsideASection", "OBJECTS\n\tA=1\n// note\n\tB=2\n", "[1] A=1\n[1] B=2\n",
+     "", 0},
+    {"TwoSlashesAloneEndTheSection", "OBJECTS\n\tA=1\n//\n\tB=2\n", "[1] A=1\n", "", 1},
+    {"Levels132EndTheSectionAtTheTwo", "OBJECTS\n\tA=1\n\t\t\tC=3\n\t\tB=2\n\tD=4\n",
+     "[1] A=1\n  [3] C=3\n", "", 1},
+    {"BlankLineEndsTheSection", "OBJECTS\n\tA=1\n\n\tB=2\n", "[1] A=1\n", "", 1},
+    {"OneTabLineEndsTheSection", "OBJECTS\n\tA=1\n\t\n\tB=2\n", "[1] A=1\n", "", 1},
+    {"EmptyPropertyStaysAnEmptyLine", "OBJECTS\n\tA=1;;B=2\n", "[1] A=1 |  | B=2\n", "", 0},
+    {"SeparatorsAtTheEndsAreDropped", "OBJECTS\n\t; A=1 ; B=2 ;\n", "[1] A=1 | B=2\n", "", 0},
+    {"ValueKeepsItsEqualsSigns", "OBJECTS\n\tFILTER=a=b\n", "[1] FILTER=a=b\n", "", 0},
+    {"SecondHeaderIsNotRead", "OBJECTS\n\tA=1\n\nOBJECTS\n\tB=2\n", "[1] A=1\n", "", 1},
+    {"HeaderMayHaveMoreText", "OBJECTSX\n\tA=1\n", "[1] A=1\n", "", 0},
+    {"LogBeforeOtherSectionsSwallowsThem", "LOG\n\tp1\n\nOBJECTS\n\tA=1\n", "[1] A=1\n",
+     "p1\n\nOBJECTS\nA=1\n", 0},
+    {"LogKeepsCommentsAndSemicolons", "OBJECTS\n\tA=1\nLOG\n// c\n\tx; y\n", "[1] A=1\n",
+     "// c\nx; y\n", 0},
+    {"FirstObjectTwoTabsDeepSitsBelowTheRoot", "OBJECTS\n\t\tA=1\n\t\tB=2\n\t\t\tC=3\n",
+     "[2] A=1\n[2] B=2\n  [3] C=3\n", "", 0},
+    {"JumpBySeveralTabsMakesADirectChild", "OBJECTS\n\tA=1\n\t\t\t\tB=2\n\tC=3\n",
+     "[1] A=1\n  [4] B=2\n[1] C=3\n", "", 0},
+    {"TabsOnlyLineIsFilledByTheNext", "OBJECTS\n\tA=1\n\t\t\n\t\tB=2\n", "[1] A=1\n  [2] B=2\n", "",
+     0},
+    {"TabsOnlyAndSeparatorOnlyLinesLeaveNoNode", "OBJECTS\n\tA=1\n\t\t\n\t\t\t;\n\tC=3\n",
+     "[1] A=1\n[1] C=3\n", "", 0},
+    {"LoneCrIsDroppedAndCrLfEndsALine", "OBJECTS\r\n\tA=1\r2\r\n\tB=2", "[1] A=12\n[1] B=2\n", "",
+     0},
+    {"ShallowerLineClimbsToItsLevel", "OBJECTS\n\tA\n\t\tB\n\t\t\tC\n\t\tD\n\tE\n",
+     "[1] A\n  [2] B\n    [3] C\n  [2] D\n[1] E\n", "", 0},
+    {"NoHeaderLeavesTheRootEmpty", "\tA=1\n", "", "", 1},
+    {"NulBytesAndCyrillicSurvive", "OBJECTS\n\tИМЯ=Щ\0Ы\n"sv, "[1] ИМЯ=Щ\0Ы\n"sv, "", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TaskReaderSections, ::testing::ValuesIn(kSectionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TaskReader, UnreadLinesAreKeptVerbatimWithTheirSectionAndNoted) {
+    const TaskTrees t = ReadText(
+        "OBJECTS\n\tA=1\n\t\t\tC=3\n\t\tB=2\n// c\n\tD=4\n\n// section comment\n\n"
+        "INTERFACE\n\tTYPE=TABLE\n\nLOG\n");
+    ASSERT_EQ(t.UnreadBlocks.size(), 1u);
+    const UnreadBlock& b = t.UnreadBlocks[0];
+    EXPECT_EQ(b.Section, "OBJECTS");
+    EXPECT_EQ(b.FirstLine, 4);
+    EXPECT_EQ(b.Lines, (std::vector<std::string>{"\t\tB=2", "// c", "\tD=4"}));
+    ASSERT_EQ(t.Notes.size(), 1u);
+    EXPECT_EQ(t.Notes[0].Line, 4);
+    EXPECT_NE(t.Notes[0].Text.find("строки 4-6"), std::string::npos) << t.Notes[0].Text;
+    EXPECT_EQ(DumpTree(*t.InterfaceRoot), "[1] TYPE=TABLE\n");
+}
+
+TEST(TaskReader, InterfaceLogChildIsRemovedAndOptionsFound) {
+    const TaskTrees t =
+        ReadText("INTERFACE\n\tTYPE=TABLE\n\tTYPE=LOG\n\t\tX=1\n\tTYPE=OPTIONS\n\tTYPE=LOG\n");
+    EXPECT_EQ(DumpTree(*t.InterfaceRoot), "[1] TYPE=TABLE\n[1] TYPE=OPTIONS\n[1] TYPE=LOG\n");
+    EXPECT_EQ(t.OptionsNode, t.InterfaceRoot->Child(1));
+}
+
+class TaskReaderInclusion : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ =
+            std::filesystem::temp_directory_path() /
+            ("zentyl-include-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_ / "sub");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void Put(const std::filesystem::path& name, std::string_view utf8) {
+        std::ofstream(dir_ / name, std::ios::binary) << Utf8ToCp1251(utf8);
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(TaskReaderInclusion, FirstLineOfTheFileBecomesOneProperty) {
+    Put("parts.txt", "TYPE=PLC_I_METER; ADDR=5\r\nsecond line\r\n");
+    Put("sub/more.txt", "ИМЯ=Б");
+    const TaskTrees t = ReadText(
+        "OBJECTS\n\tTYPE=X\n\t\tINSERT_STRING=parts.txt\n\t\tINSERT_STRING=sub\\more.txt\n", dir_);
+    EXPECT_EQ(DumpTree(*t.ObjectsRoot),
+              "[1] TYPE=X\n  [2] TYPE=PLC_I_METER; ADDR=5\n  [2] ИМЯ=Б\n");
+    EXPECT_EQ(t.ObjectsRoot->Child(0)->Child(0)->GetProp("TYPE", ""), "PLC_I_METER; ADDR=5");
+}
+
+TEST_F(TaskReaderInclusion, MissingFileKeepsTheLineAsAnInertObjectAndWarns) {
+    const TaskTrees t =
+        ReadText("OBJECTS\n\tTYPE=X\n\t\tINSERT_STRING=absent.txt\n\t\t\tADDR=7\n", dir_);
+    EXPECT_EQ(DumpTree(*t.ObjectsRoot),
+              "[1] TYPE=X\n  [2] INSERT_STRING=absent.txt\n    [3] ADDR=7\n");
+    ASSERT_EQ(t.Notes.size(), 1u);
+    EXPECT_EQ(t.Notes[0].Line, 3);
+    EXPECT_NE(t.Notes[0].Text.find("absent.txt"), std::string::npos);
+}
+
+TEST_F(TaskReaderInclusion, UnreadableIncludedFileStopsTheRead) {
+    // A file that opens but fails on the first read.
+    const std::filesystem::path bad = "/proc/self/mem";
+    if (!std::filesystem::exists(bad)) GTEST_SKIP() << "no file that fails on reading here";
+    EXPECT_THROW(ReadText("OBJECTS\n\tINSERT_STRING=" + bad.string() + "\n", dir_), TaskReadError);
+}
+
+}  // namespace
+}  // namespace zentyl
