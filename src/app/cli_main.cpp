@@ -8,6 +8,7 @@ namespace zentyl::cli {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
+        {"run", "run tasks against local PLC-I concentrators (run --help)", RunCommand},
     };
     return commands;
 }
