@@ -77,8 +77,7 @@ bool ParseArguments(const std::vector<std::string>& args, RunArguments& out, std
 }
 
 std::vector<std::string> ExtraPortsFromSettings(const std::filesystem::path& exe_dir) {
-    const IniFile settings(SettingsFilePath(exe_dir, "Zentyl"));
-    return SplitPortList(settings.ReadString("Ports", "Extra", ""));
+    return SettingsExtraPorts(IniFile(SettingsFilePath(exe_dir, "Zentyl")));
 }
 
 enum class Outcome { Passed, UserStop, Aborted, NotLoaded, NotSaved };
