@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,10 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path CliPath() {
-    const char* dir = std::getenv("ZENTYL_BINARY_DIR");
-    return fs::path(dir ? dir : ".") / "src" / "app" / "zentyl-cli";
-}
+fs::path CliPath() { return ZENTYL_CLI_EXE; }
 
 struct CliResult {
     int exit_code = -1;
