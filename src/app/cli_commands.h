@@ -15,6 +15,8 @@ struct Command {
 // The commands, in the order --help lists them. Each lives in its own cli_<name>.cpp.
 const std::vector<Command>& Commands();
 
-int RunCommand(const std::vector<std::string>& args);
+int RunInventory(const std::vector<std::string>& args);
+int RunResave(const std::vector<std::string>& args);
+int RunTasks(const std::vector<std::string>& args);
 
 }  // namespace zentyl::cli

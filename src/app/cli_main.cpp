@@ -8,7 +8,9 @@ namespace zentyl::cli {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
-        {"run", "run tasks against local PLC-I concentrators (run --help)", RunCommand},
+        {"inventory", "TASK: print the task's inventory, then its stored protocol", RunInventory},
+        {"resave", "TASK: load the task and save it again (with an archive copy)", RunResave},
+        {"run", "[--ports LIST] TASK...: run the tasks' local PLC-I concentrators", RunTasks},
     };
     return commands;
 }

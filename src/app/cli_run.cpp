@@ -154,7 +154,7 @@ Outcome RunOneTask(const std::string& file, const PortListOptions& port_options,
 
 }  // namespace
 
-int RunCommand(const std::vector<std::string>& args) {
+int RunTasks(const std::vector<std::string>& args) {
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
