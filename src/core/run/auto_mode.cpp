@@ -39,15 +39,15 @@ bool LoadOne(const AutoModeHooks& hooks, AutoTaskRecord& record) {
 
 }  // namespace
 
-AutoModeResult RunAutoMode(const std::vector<std::string>& parameters, RunState& state, Pump& pump,
+AutoModeResult RunAutoMode(const std::vector<std::string>& task_files, RunState& state, Pump& pump,
                            const AutoModeHooks& hooks, const AutoModeOptions& options) {
     AutoModeResult result;
     const AutoModeOptions pauses =
         state.StartMinimised ? AutoModeOptions{0, options.StepMs} : options;
     if (state.StartMinimised && hooks.HideToTray) hooks.HideToTray();
 
-    for (const std::string& parameter : parameters) {
-        if (parameter.empty() || parameter.front() == '/') continue;
+    for (const std::string& parameter : task_files) {
+        if (parameter.empty()) continue;
         AutoTaskRecord& record = result.Tasks.emplace_back();
         record.Parameter = parameter;
         record.Loaded = LoadOne(hooks, record);

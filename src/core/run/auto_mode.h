@@ -46,9 +46,10 @@ struct AutoModeResult {
     std::vector<AutoTaskRecord> Tasks;
 };
 
-// Runs the sequence. Parameters beginning with "/" are options and are skipped. Pauses wait
-// through the pump, whose waits end early with ECancelledByUser when a stop was requested.
-AutoModeResult RunAutoMode(const std::vector<std::string>& parameters, RunState& state, Pump& pump,
+// Runs the sequence over the task files of the command line (the options already taken out:
+// an absolute path also begins with "/" here). Pauses wait through the pump, whose waits end
+// early with ECancelledByUser when a stop was requested.
+AutoModeResult RunAutoMode(const std::vector<std::string>& task_files, RunState& state, Pump& pump,
                            const AutoModeHooks& hooks, const AutoModeOptions& options = {});
 
 // The exit code of a headless sequence: 2 after a user stop, 1 when a task was not loaded, not

@@ -3,8 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/model/codepage.h"
-#include "core/model/file_io.h"
+#include "core/model/info_file.h"
 #include "core/model/launch_history.h"
 #include "core/model/text.h"
 
@@ -24,12 +23,6 @@ std::string_view OutcomeText(RunOutcome outcome) {
             break;
     }
     return {};
-}
-
-std::vector<std::string> ReadInfoEntries(const fs::path& task_dir) {
-    const auto bytes = ReadFileBytes(task_dir / "Info.txt");
-    if (!bytes) return {};
-    return SplitLines(Cp1251ToUtf8(*bytes));
 }
 
 namespace {

@@ -112,9 +112,6 @@ class RunDriver {
     DateTime run_start_;
 };
 
-// The lines of Info.txt in the task folder; empty when it cannot be read.
-std::vector<std::string> ReadInfoEntries(const std::filesystem::path& task_dir);
-
 // A one-line reason for a failure that escaped the channels.
 std::string DescribeFailure(const std::exception_ptr& failure);
 

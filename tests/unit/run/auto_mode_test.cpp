@@ -64,7 +64,7 @@ struct AutoModeTest : ::testing::Test {
 };
 
 TEST_F(AutoModeTest, LoadsPausesRunsAndLoadsAReadOnlyTaskWithoutRunningIt) {
-    const AutoModeResult r = Run({"a.dat", "/x", "ro.dat", "b.dat"});
+    const AutoModeResult r = Run({"a.dat", "", "ro.dat", "b.dat"});
     EXPECT_EQ(events,
               (std::vector<std::string>{"load a.dat @0", "run a.dat @3000", "load ro.dat @6000",
                                         "load b.dat @12000", "run b.dat @15000"}));
@@ -104,7 +104,7 @@ TEST_F(AutoModeTest, AnAbortedRunGoesOnWithTheNextTask) {
 
 TEST_F(AutoModeTest, HiddenStartRunsWithoutPauses) {
     state.StartMinimised = true;
-    const AutoModeResult r = Run({"/rh", "a.dat", "b.dat"});
+    const AutoModeResult r = Run({"a.dat", "b.dat"});
     EXPECT_EQ(events, (std::vector<std::string>{"tray", "load a.dat @0", "run a.dat @0",
                                                 "load b.dat @0", "run b.dat @0"}));
     EXPECT_FALSE(r.Stopped);
