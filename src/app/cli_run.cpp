@@ -25,7 +25,9 @@ namespace {
 constexpr const char* kRunUsage =
     "usage: zentyl-cli run [--ports LIST] TASK...\n"
     "Runs each task file in turn, prints the protocol and saves the results into the task.\n"
-    "  --ports LIST   search only these serial ports (names separated by commas or blanks)\n"
+    "  --ports LIST   search only these serial ports (names or device paths separated by\n"
+    "                 commas or blanks) instead of the machine's serial ports; without it the\n"
+    "                 settings file Zentyl.ini may add ports: section [Ports], key Extra\n"
     "Ctrl+C or SIGTERM stops the run; what was gathered so far is still saved.\n"
     "Exit code: 0 every task passed, 1 a task was not loaded, not run (read-only), aborted or\n"
     "its results could not be stored, 2 after a stop (or a wrong command line).\n";

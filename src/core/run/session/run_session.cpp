@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/channels/local_session.h"
+#include "core/channels/port_names.h"
 #include "core/model/text.h"
 #include "core/plc1/plc1_context.h"
 #include "core/run/task_loader.h"
@@ -47,7 +48,14 @@ RunSession::RunSession(AppContext& app, RunState& state, ExchangePlatform platfo
 RunHooks RunSession::MakeHooks() {
     RunHooks h;
     h.Channels.ListComPorts = [this](TNode&) {
-        ListComPorts(app_.Log, platform_.lister, PortOptions, ports_);
+        PortListOptions options = PortOptions;
+        // The settings file may add ports the system does not list (section Ports, key Extra).
+        if (!options.replace) {
+            for (auto& name : SplitPortList(app_.Settings.ReadString("Ports", "Extra", ""))) {
+                options.extra.push_back(std::move(name));
+            }
+        }
+        ListComPorts(app_.Log, platform_.lister, options, ports_);
     };
     h.Channels.RunLocalPlcIConcentrators = [this](TNode& root) {
         PlcIContext ctx{conveyor_, app_.task.TaskDir, app_.task.OptionsNode};
