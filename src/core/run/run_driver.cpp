@@ -51,7 +51,13 @@ RunReport RunDriver::RunTask(RunKeys keys) {
         return stop;
     }
     if (start == RunStart::Started) {
-        ExecuteTask();
+        try {
+            ExecuteTask();
+        } catch (...) {
+            // Only running out of memory in the protocol gets here; the results still go home.
+            report_.Outcome = RunOutcome::Aborted;
+            report_.FailureReason = DescribeFailure(std::current_exception());
+        }
         FinishRun();
     }
     return report_;

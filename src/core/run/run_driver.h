@@ -90,7 +90,8 @@ class RunDriver {
     // Steps before the exchange. Only when it returns Started must ExecuteTask and FinishRun
     // follow.
     RunStart BeginRun(RunKeys keys);
-    // Serves the channels; never throws.
+    // Serves the channels. Failures of the channels end here; only a failure of the protocol
+    // itself (out of memory) leaves it.
     void ExecuteTask();
     // Table, export, save, history, ready state; every step runs even when one before failed.
     void FinishRun();
