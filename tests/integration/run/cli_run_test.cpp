@@ -83,7 +83,9 @@ std::string Slurp(const std::filesystem::path& p) {
     return bytes ? *bytes : std::string();
 }
 
-TEST_F(CliRun, InterruptEndsWithUserStopExitCodeTwoAndASavedTask) {
+class CliRunStop : public CliRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CliRunStop, EndsWithUserStopExitCodeTwoAndASavedTask) {
     Put("slow.dat", kSlowNetwork);
     Put("next.dat", kQuickNetwork);
     sim::SimProcess sim(ZENTYL_SIM_EXE, {Task("slow.dat")});
@@ -103,14 +105,14 @@ TEST_F(CliRun, InterruptEndsWithUserStopExitCodeTwoAndASavedTask) {
     ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
 
-    // Wait for the first meter's answer, then interrupt as Ctrl+C does.
+    // Wait for the first meter's answer, then stop it as Ctrl+C (or a service manager) does.
     bool under_way = false;
     for (int i = 0; i < 600 && !under_way; ++i) {
         under_way = Slurp(out_path).find("счётчик 1, получено") != std::string::npos;
         if (!under_way) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_TRUE(under_way) << Slurp(out_path);
-    kill(pid, SIGINT);
+    kill(pid, GetParam());
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
@@ -124,6 +126,10 @@ TEST_F(CliRun, InterruptEndsWithUserStopExitCodeTwoAndASavedTask) {
     ASSERT_EQ(history.size(), 1u) << "the next task is not started after a stop";
     EXPECT_NE(history[0].find("\tslow.dat\tUser Stop\t"), std::string::npos) << history[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(Cli, CliRunStop, ::testing::Values(SIGINT, SIGTERM), [](const auto& info) {
+    return std::string(info.param == SIGINT ? "CtrlC" : "Sigterm");
+});
 
 }  // namespace
 }  // namespace zentyl::testing
