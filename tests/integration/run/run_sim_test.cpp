@@ -117,5 +117,64 @@ TEST_F(TempDirTest, MetersReadInARunCarryTheirDataIntoTheSavedTask) {
     EXPECT_TRUE(std::filesystem::is_directory(dir_ / "Архив net"));
 }
 
+constexpr const char* kNetworkWithTable =
+    "OBJECTS\r\n"
+    "\tTYPE=PLC_I_CONCENTRATOR; ADDR=2FFF; CHILD.TYPE=PLC_I_METER\r\n"
+    "\t\tADDR=101\r\n"
+    "INTERFACE\r\n"
+    "\tTYPE=TABLE\r\n"
+    "\t\tTYPE=COLUMN; TITLE=Meter; VALUE=PROPERTY; FILTER=ADDR\r\n"
+    "LOG\r\n";
+
+struct CsvCase {
+    const char* name;
+    bool folder_is_a_file;
+};
+
+class CsvAfterRun : public TempDirTest, public ::testing::WithParamInterface<CsvCase> {};
+
+TEST_P(CsvAfterRun, ExportFailureStillSavesTheTask) {
+    auto net = sim::SimNetwork::StartFromTaskText(kNetworkWithTable);
+    Put("net.dat", kNetworkWithTable);
+    Put("taken", "a file where the export folder should be");
+    std::filesystem::create_directory(dir_ / "csv");
+    const auto folder = dir_ / (GetParam().folder_is_a_file ? "taken" : "csv");
+
+    HeadlessUi ui;
+    AppContext app(SystemClock(), ui);
+    app.ExeDir = dir_;
+    app.RecordRecentFiles = false;
+    app.Settings.SetText("[AutoExportCSV]\r\nFOLDER=" + folder.string() + "\r\n");
+    RunState state;
+    QtSerialPort port;
+    QtPortLister lister;
+    QtTcpClient tcp;
+    RunSession session(app, state, ExchangePlatform{port, lister, tcp});
+    ASSERT_EQ(LoadTask(app, dir_, "net.dat"), LoadOutcome::Loaded);
+    session.PortOptions = {true, {net->PtyPath("line1")}, {}};
+    const RunReport report = session.RunTask();
+
+    EXPECT_EQ(report.Outcome, RunOutcome::Passed);
+    const std::string saved = Get("net.dat");
+    EXPECT_NE(saved.find("счётчик 101, получено"), std::string::npos) << "the task is saved";
+    EXPECT_EQ(ReadLaunchHistory(dir_).size(), 1u);
+    EXPECT_FALSE(state.Running);
+    if (GetParam().folder_is_a_file) {
+        ASSERT_EQ(report.PostRunFailures.size(), 1u);
+        EXPECT_NE(saved.find("ОШИБКА ... Не удалось выполнить экспорт таблицы в CSV-файл: "),
+                  std::string::npos)
+            << saved;
+    } else {
+        EXPECT_TRUE(report.Ok());
+        EXPECT_NE(Get("csv/net.csv").find("Meter"), std::string::npos);
+        EXPECT_NE(Get("csv/net.csv").find("101"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sim, CsvAfterRun,
+                         ::testing::Values(CsvCase{"Written", false},
+                                           CsvCase{"UnwritableFolder", true}),
+                         [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace zentyl::testing

@@ -7,6 +7,8 @@
 #include "core/model/text.h"
 #include "core/plc1/plc1_context.h"
 #include "core/run/task_loader.h"
+#include "core/table/csv_export.h"
+#include "core/table/table_builder.h"
 
 namespace zentyl {
 
@@ -43,7 +45,22 @@ RunSession::RunSession(AppContext& app, RunState& state, ExchangePlatform platfo
       platform_(platform),
       pump_(app.clock, platform.com_port, platform.tcp, state.StopRequested, std::move(host_hook)),
       conveyor_(app.Log, app.Counters, app.clock, pump_, platform.com_port, platform.tcp, session_),
-      driver_(MakeRunContext(app, state, session_.GateMode), MakeHooks()) {}
+      driver_(MakeRunContext(app, state, session_.GateMode), MakeHooks()) {
+    app.BuildTable = [this](AppContext&) { RebuildTable(); };
+}
+
+RunSession::~RunSession() {
+    app_.BuildTable = nullptr;
+}
+
+void RunSession::RebuildTable() {
+    TableEnv env{table_, app_.task, app_.ui, app_.clock, calculator_, SortTable};
+    BuildTable(env);
+}
+
+void RunSession::ExportCsv() {
+    AutoExportCsv(table_, app_.task, app_.Settings, app_.ExeDir, app_.ui);
+}
 
 RunHooks RunSession::MakeHooks() {
     RunHooks h;
@@ -66,6 +83,7 @@ RunHooks RunSession::MakeHooks() {
     h.BuildTable = [this] {
         if (app_.BuildTable) app_.BuildTable(app_);
     };
+    h.AutoExportCsv = [this] { ExportCsv(); };
     return h;
 }
 

@@ -16,6 +16,8 @@
 #include "core/run/auto_mode.h"
 #include "core/run/run_driver.h"
 #include "core/run/run_state.h"
+#include "core/table/calculator.h"
+#include "core/table/data_table.h"
 
 namespace zentyl {
 
@@ -30,8 +32,10 @@ struct ExchangePlatform {
 class RunSession {
   public:
     // host_hook runs inside every exchange wait (the desktop processes its window messages).
+    // The session attaches its table to the application, so that loads rebuild it too.
     RunSession(AppContext& app, RunState& state, ExchangePlatform platform,
                std::function<void()> host_hook = {});
+    ~RunSession();
     RunSession(const RunSession&) = delete;
     RunSession& operator=(const RunSession&) = delete;
 
@@ -39,6 +43,10 @@ class RunSession {
     PortListOptions PortOptions;
 
     RunDriver& Driver() { return driver_; }
+    // The data table of the loaded task: rebuilt by every load and after every run.
+    DataTable& Table() { return table_; }
+    // The view's sort, applied after each rebuild when the user chose sort keys.
+    std::function<void(DataTable&)> SortTable;
     RunReport RunTask(RunKeys keys = {}) { return driver_.RunTask(keys); }
     // The waits of the exchange; also the pauses of auto mode.
     Pump& GetPump() { return pump_; }
@@ -50,6 +58,8 @@ class RunSession {
 
   private:
     RunHooks MakeHooks();
+    void RebuildTable();
+    void ExportCsv();
 
     AppContext& app_;
     RunState& state_;
@@ -58,6 +68,8 @@ class RunSession {
     ChannelPump pump_;
     Conveyor conveyor_;
     PortState ports_;
+    DataTable table_;
+    TCalculator calculator_;
     RunDriver driver_;
 };
 
