@@ -17,5 +17,6 @@ const std::vector<Command>& Commands();
 
 int RunInventory(const std::vector<std::string>& args);
 int RunResave(const std::vector<std::string>& args);
+int RunCommand(const std::vector<std::string>& args);
 
 }  // namespace zentyl::cli
