@@ -1,5 +1,6 @@
 #include "core/model/task_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -13,6 +14,8 @@ namespace fs = std::filesystem;
 
 TaskFileLines::TaskFileLines(std::string bytes) : bytes_(std::move(bytes)) {
     const std::string_view all = bytes_;
+    // Sized once: a large task has hundreds of thousands of lines.
+    lines_.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
     std::vector<std::size_t> with_cr;
     std::size_t start = 0;
     while (start < all.size()) {

@@ -107,8 +107,7 @@ void CountTypes(AppContext& app) {
     app.Inventory.AddLine(WithNumber("Обнаружено различных объектов: %d, в том числе:", total));
     for (const InventoryType& t : kInventoryLines) {
         const std::size_t k = static_cast<std::size_t>(
-            std::find(kCountOrder.begin(), kCountOrder.end(), t.type) -
-            kCountOrder.begin());
+            std::find(kCountOrder.begin(), kCountOrder.end(), t.type) - kCountOrder.begin());
         app.Inventory.AddLine(WithNumber(t.line, counts[k]));
     }
 }
