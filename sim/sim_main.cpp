@@ -37,8 +37,9 @@ Keys read from a concentrator object (inherited through CHILD.SIM_... like any k
   SIM_SPEED=N          its port speed: 38400 (default), 19200 or 9600; a client at another
                        speed is not heard. Every byte takes its wire time (10 bits) at N.
   SIM_LATENCY=MS       device time between the end of a request and its answer (default 0)
-  SIM_PASSWORD=TEXT    password protection on: SET_ commands get COMM_PROTECTED until
-                       SET_PTENABLE with TEXT lets one command through
+  SIM_PASSWORD=TEXT    password protection on: commands that change the device (SET_...,
+                       FORMAT, SET_PLCCOMM, a firmware upload's start) get COMM_PROTECTED
+                       until SET_PTENABLE with TEXT lets one command through
   SIM_FAULT=LIST       fault triggers, separated by "," (see below)
   SIM_METERS=LIST      more meter numbers to serve, e.g. 1-300,512
   SIM_VERSION=TEXT     the GET_VERINFO text
