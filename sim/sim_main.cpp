@@ -28,10 +28,20 @@ The network: every top-level object TYPE=PLC_I_CONCENTRATOR (ADDR hexadecimal, d
 with its TYPE=PLC_I_METER children (ADDR decimal meter numbers). A concentrator answers the
 probe and the PLC-I commands, SET_PLCCOMM-wrapped meter commands, and GET_M_STACK /
 GET_LASTPACKET with readings that grow with the clock and with every session served. A meter
-number not in the task gets the "no data" answer. A task without SIM_ keys is served as is:
-one line "line1" at 38400 bit/s, no faults. A task without concentrators gets one empty line.
+number not in the task gets the "no data" answer. SET_PLCCOMM holds one of 16 PLC buffer
+cells for 60 ms (GET_PLCEMPTY counts the free ones); with none free it answers 0C alone and
+drops the meter command. A task without SIM_ keys is served as is: one line "line1" at 38400
+bit/s, no faults. A task without concentrators gets one empty line.
 
-Keys read from a concentrator object (inherited through CHILD.SIM_... like any key):
+GET_M_STACK answers 20 records: T1..T4 and SUM of the latest quarter-hour packet, then of 23:59
+on the last day of each of the three months before; a meter command (through SET_PLCCOMM or
+sent to a meter address) adds a command-state record (type 218: 1 running, 2 done, 0 failed,
+e.g. a long command whose CRC-24 is wrong). GET_LASTPACKET answers SUM, T1..T4, serial number
+(type 72) and status (type 73) of the latest packet. The general address 2FFF reaches the first
+concentrator of a line unless one of them owns it. State (clock offset, settings, password,
+cleared memory) lives as long as the simulator runs.
+
+Keys read from a concentrator object:
   SIM_LINE=NAME        the simulated line it sits on (default line1); concentrators with the
                        same NAME share one terminal
   SIM_SPEED=N          its port speed: 38400 (default), 19200 or 9600; a client at another
