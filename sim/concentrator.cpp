@@ -99,7 +99,7 @@ bool Concentrator::HasMeter(int number) const {
 }
 
 bool Concentrator::IsProtectedCommand(std::uint8_t code) const {
-    if (code == kSetPtEnable) return false;
+    if (code == kSetPtEnable || PlcICodeName(code).empty()) return false;
     // A firmware upload that was let in goes on line by line.
     if (code == kSetHexString && (fw_expected_ >= 0 || fw_erased_)) return false;
     return code < kCommProtected || (code >= kSetHotReset && code < kGetConfig && code != kGetMem);
