@@ -14,7 +14,7 @@ constexpr int kPlcCells = 16;
 // A queued PLC command holds its cell this long: long enough for GET_PLCEMPTY to see it, short
 // enough that a program sending meter frames back to back at 38400 bit/s never fills the buffer.
 constexpr double kPlcCellBusyDays = 0.060 / 86400.0;
-constexpr int kMaxRecords = 22;                     // (255 - 3) / 11
+constexpr int kMaxRecords = 22;  // (255 - 3) / 11
 constexpr const char* kDefaultVersion = "ZS-1 PLC-I 2.14 (simulated)";
 
 std::uint8_t Lo(int v) {

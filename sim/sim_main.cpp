@@ -80,7 +80,7 @@ Options:
   --empty-line NAME    one more line with nobody on it, listed after the others (repeatable)
   --speed N            speed of every concentrator (overrides SIM_SPEED)
   --latency MS         latency of every concentrator (overrides SIM_LATENCY)
-  --fault SPEC         add a fault trigger to every concentrator (repeatable)
+  --fault TRIGGER      add a fault trigger to every concentrator (repeatable)
   --clock "YYYY-MM-DD hh:mm:ss"
                        the simulated clock starts at this local time and runs from there
   --ignore-stdin       keep running when standard input closes (stop with SIGINT/SIGTERM)
