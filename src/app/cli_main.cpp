@@ -8,6 +8,8 @@ namespace zentyl::cli {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
+        {"inventory", "TASK: print the task's inventory, then its stored protocol", RunInventory},
+        {"resave", "TASK: load the task and save it again (with an archive copy)", RunResave},
     };
     return commands;
 }
