@@ -1,16 +1,22 @@
 // The table of a large task: 20,000 meters under 200 balance groups, 12 columns (NUM, two
 // PROPERTY, four BINDATA, three CALC, two BALANCE). Loading the same task from its bytes is
-// measured beside it, since the table must cost less than the load.
+// measured beside it (as the program loads it, and parsing alone), since the table must cost
+// less than the load.
 //
 //   build/bench/table/bench_table
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "core/model/codepage.h"
 #include "core/model/task_reader.h"
 #include "core/platform/clock.h"
 #include "core/platform/ui.h"
+#include "core/run/task_loader.h"
 #include "core/table/addend_code.h"
 #include "core/table/cell_routines.h"
 #include "core/table/recalc.h"
@@ -88,6 +94,25 @@ void Load(Task& task) {
     task.ObjectsRoot->CountNodesOfType("PLC_I_METER", counter);
 }
 
+// The load as the program does it: the file read, upgraded, parsed, counted, Info.txt attached.
+void BM_LoadTaskFile(benchmark::State& state) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("zentyl-bench-table-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "large.dat", std::ios::binary) << TaskBytes();
+    HeadlessUi ui;
+    StillClock clock;
+    AppContext app(clock, ui);
+    app.RecordRecentFiles = false;
+    app.KeepTaskText = false;
+    for (auto _ : state) {
+        if (LoadTask(app, dir, "large.dat") != LoadOutcome::Loaded)
+            state.SkipWithError("load failed");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Parsing alone, from the bytes in memory.
 void BM_LoadTask(benchmark::State& state) {
     for (auto _ : state) {
         Task task;
@@ -127,6 +152,7 @@ void BM_RecalcTable(benchmark::State& state) {
         RecalcTable(f.env);
 }
 
+BENCHMARK(BM_LoadTaskFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadTask)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BuildTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RecalcTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);

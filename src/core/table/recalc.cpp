@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/table/calc_tokenizer.h"
 #include "core/table/cell_number.h"
 
 namespace zentyl {
@@ -53,11 +54,13 @@ std::vector<std::string> ColumnLetters(int count) {
 }
 
 // The cells as CALC expressions see them (the value after the first tab, 0 when not a number),
-// converted once per recalculation and kept up to date as CALC columns fill.
+// converted once per recalculation and kept up to date as CALC columns fill. Only the columns
+// some expression names are converted: the others cannot change a result.
 class CellValues {
   public:
-    explicit CellValues(const DataTable& table)
+    CellValues(const DataTable& table, std::vector<bool> named)
         : columns_(static_cast<std::size_t>(table.ColumnCount())),
+          named_(std::move(named)),
           values_(columns_ * static_cast<std::size_t>(table.RowCount())) {
         for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
             for (int c = 0; c < table.ColumnCount(); ++c)
@@ -65,7 +68,7 @@ class CellValues {
         }
     }
     void Update(const DataTable& table, int c, int r) {
-        At(c, r) = CellValueAfterTab(table.Cell(c, r));
+        if (named_[static_cast<std::size_t>(c)]) At(c, r) = CellValueAfterTab(table.Cell(c, r));
     }
     double& At(int c, int r) {
         return values_[static_cast<std::size_t>(r) * columns_ + static_cast<std::size_t>(c)];
@@ -73,17 +76,47 @@ class CellValues {
 
   private:
     std::size_t columns_;
+    std::vector<bool> named_;
     std::vector<double> values_;
 };
 
+// Which columns the CALC expressions name (any name token equal to a column letter).
+std::vector<bool> NamedColumns(const DataTable& table, const std::vector<std::string>& letters) {
+    std::vector<bool> named(letters.size(), false);
+    for (int p = 0; p < table.ColumnCount(); ++p) {
+        const TNode* column = table.ColumnObject(p);
+        if (!column || column->GetProp("VALUE", "") != "CALC") continue;
+        CalcTokenizer tokens(column->GetProp("FILTER", ""));
+        try {
+            for (tokens.Next(); tokens.Token != CalcToken::End; tokens.Next()) {
+                if (tokens.Token != CalcToken::Name) continue;
+                for (std::size_t c = 0; c < letters.size(); ++c) {
+                    if (letters[c] == tokens.NameText) named[c] = true;
+                }
+            }
+        } catch (const ECalculate&) {
+            // A number too large to read: the expression fails anyway.
+        }
+    }
+    return named;
+}
+
 std::string EvaluateRow(TableEnv& env, const std::vector<std::string>& letters, CellValues& values,
-                        int row, int ov, int precision) {
+                        bool& defined, int row, int ov, int precision) {
     DataTable& table = env.table;
     TCalculator& calc = env.calculator;
-    calc.ClearVariables();
-    for (int c = 0; c < table.ColumnCount(); ++c) {
-        const std::string& letter = letters[static_cast<std::size_t>(c)];
-        if (!letter.empty()) calc.SetVariable(letter, values.At(c, row));
+    // Every column's variable, freshly defined for the row. When the list holds exactly the
+    // variables of the previous row (nothing was added by an assignment), overwriting their
+    // values in place gives the same list.
+    if (!defined || calc.VariableCount() != letters.size()) {
+        calc.ClearVariables();
+        for (int c = 0; c < table.ColumnCount(); ++c) {
+            calc.SetVariable(letters[static_cast<std::size_t>(c)], values.At(c, row));
+        }
+        defined = calc.VariableCount() == letters.size();
+    } else {
+        for (int c = 0; c < table.ColumnCount(); ++c)
+            calc.SetVariableValue(static_cast<std::size_t>(c), values.At(c, row));
     }
     try {
         double v = calc.Result();
@@ -94,12 +127,12 @@ std::string EvaluateRow(TableEnv& env, const std::vector<std::string>& letters, 
     }
 }
 
-void CalcColumn(TableEnv& env, const std::vector<RowFacts>& facts, CellValues& values, int p,
-                TNode& column) {
+void CalcColumn(TableEnv& env, const std::vector<RowFacts>& facts, CellValues& values,
+                const std::vector<std::string>& letters, int p, TNode& column) {
     DataTable& table = env.table;
     env.calculator.Expression = column.GetProp("FILTER", "");
     const int precision = column.GetPropInt("PREC", 2);
-    const std::vector<std::string> letters = ColumnLetters(table.ColumnCount());
+    bool defined = false;
     RowProgress progress(
         env.ui, "Производим вычисления в столбце '" + letters[static_cast<std::size_t>(p)] + "'");
     for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
@@ -109,7 +142,7 @@ void CalcColumn(TableEnv& env, const std::vector<RowFacts>& facts, CellValues& v
         if (f.kind == RowFacts::Kind::Balance) {
             table.Cell(p, r) = GetCellText(*table.RowObject(r), column);
         } else {
-            table.Cell(p, r) = EvaluateRow(env, letters, values, r, f.ov, precision);
+            table.Cell(p, r) = EvaluateRow(env, letters, values, defined, r, f.ov, precision);
         }
         values.Update(table, p, r);
     }
@@ -166,12 +199,13 @@ void BalanceColumn(TableEnv& env, const std::vector<RowFacts>& facts, int c, TNo
 }
 
 void CalcColumns(TableEnv& env, const std::vector<RowFacts>& facts) {
+    const std::vector<std::string> letters = ColumnLetters(env.table.ColumnCount());
     std::optional<CellValues> values;
     for (int p = 0; p < env.table.ColumnCount(); ++p) {
         TNode* column = env.table.ColumnObject(p);
         if (!column || column->GetProp("VALUE", "") != "CALC") continue;
-        if (!values) values.emplace(env.table);
-        CalcColumn(env, facts, *values, p, *column);
+        if (!values) values.emplace(env.table, NamedColumns(env.table, letters));
+        CalcColumn(env, facts, *values, letters, p, *column);
     }
 }
 
