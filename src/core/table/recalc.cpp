@@ -86,7 +86,8 @@ std::vector<bool> NamedColumns(const DataTable& table, const std::vector<std::st
     for (int p = 0; p < table.ColumnCount(); ++p) {
         const TNode* column = table.ColumnObject(p);
         if (!column || column->GetProp("VALUE", "") != "CALC") continue;
-        CalcTokenizer tokens(column->GetProp("FILTER", ""));
+        const std::string expression = column->GetProp("FILTER", "");
+        CalcTokenizer tokens(expression);
         try {
             for (tokens.Next(); tokens.Token != CalcToken::End; tokens.Next()) {
                 if (tokens.Token != CalcToken::Name) continue;
