@@ -138,6 +138,12 @@ std::vector<UnreadBlock> FindUnreadBlocks(const TaskFileLines& file, const Secti
         } else if (interface.Found() && interface.End == i) {
             owner = "INTERFACE";
         }
+        // The line that ended a section may itself look like a header: it then belongs after
+        // the section it names, or it would be taken for that header when the file is read back.
+        if (std::string header = HeaderName(file.Line(i)); !header.empty()) {
+            owner = std::move(header);
+            repeated = true;
+        }
         for (++i;; ++i) {
             const bool end = i >= n || consumed[i];
             std::string header;

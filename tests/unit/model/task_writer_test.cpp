@@ -132,6 +132,9 @@ TEST(TaskWriter, SavingASavedFileChangesNothing) {
         "OBJECTS\r\n\tB=2\r\nLOG\r\n\tp\r\n",
         "\t\tbefore\r\nOBJECTS\r\n\tA\r\n\t\t\t\tB\r\n\t\tC\r\n//\r\n\tD\r\n",
         "OBJECTS\r\n\tA\r\n\t\t;\r\n\t\t\t\r\n\t\tB; ;C\r\n\t\r\n\t\tE\r\nLOG\r\n",
+        // The line ending OBJECTS looks like an INTERFACE header once its control byte is
+        // trimmed: kept verbatim, it must not become the header on the next read.
+        "INTERFACE\r\n\tTYPE=OPTIONS\r\nOBJECTS\r\n\tA=1\r\n\x02INTERFACE\r\n\tB=2\r\n",
     };
     for (const char* text : texts) {
         Task first;
