@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/model/ini_file.h"
 #include "core/model/text.h"
 
 namespace zentyl {
@@ -55,6 +56,10 @@ std::vector<std::string> SplitPortList(std::string_view text) {
     }
     if (!current.empty()) names.push_back(std::move(current));
     return names;
+}
+
+std::vector<std::string> SettingsExtraPorts(const IniFile& settings) {
+    return SplitPortList(settings.ReadString("Ports", "Extra", ""));
 }
 
 std::vector<std::string> ComposePortList(std::vector<std::string> system_ports,

@@ -6,6 +6,8 @@
 
 namespace zentyl {
 
+class IniFile;
+
 // Brings COM1..COM256 (any letter case) to the front in numeric order; the other names follow
 // in the order the exchanges leave them.
 void OrderPortNames(std::vector<std::string>& names);
@@ -16,6 +18,10 @@ int FindPortName(const std::vector<std::string>& names, std::string_view text);
 
 // Splits an operator's list "a,b,c" (commas or blanks) into names, dropping empty ones.
 std::vector<std::string> SplitPortList(std::string_view text);
+
+// Ports the settings file adds to the machine's list: section [Ports], key Extra, a list as
+// SplitPortList reads it.
+std::vector<std::string> SettingsExtraPorts(const IniFile& settings);
 
 // The ports a run may use: the platform's own list, or an operator's list that replaces it,
 // plus names added from the settings file (those not already listed), then ordered.

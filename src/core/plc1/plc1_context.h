@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/plc1/answer_handler.h"
+#include "core/plc1/reading_lines.h"
 
 namespace zentyl {
 
@@ -16,7 +17,7 @@ struct PlcIContext {
     // The task's OPTIONS object (TARGET_TIMESHIFT), or null.
     const TNode* options = nullptr;
     // Reading lines of DEXT meters; null keeps their stored lines as they are.
-    ReadingLinesMaker make_reading_lines = nullptr;
+    ReadingLinesMaker make_reading_lines = PlcIReadingLines;
 };
 
 }  // namespace zentyl

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/channels/local_port.h"
+#include "core/model/ini_file.h"
 
 namespace zentyl {
 namespace {
@@ -53,6 +54,13 @@ TEST(ComposePortList, OperatorListReplacesAndKeepsItsOrder) {
 TEST(ComposePortList, ExtraPortsJoinTheSystemListOnce) {
     EXPECT_EQ(ComposePortList({"COM3", "/dev/ttyS0"}, nullptr, {"COM1", "ttyS0", "/tmp/x"}),
               (Names{"COM1", "COM3", "/dev/ttyS0", "/tmp/x"}));
+}
+
+TEST(SettingsExtraPorts, ReadFromThePortsSection) {
+    IniFile settings;
+    settings.SetText("[Position]\r\nTop=1\r\n[ports]\r\nextra=/dev/ttyACM0, /tmp/line\r\n");
+    EXPECT_EQ(SettingsExtraPorts(settings), (Names{"/dev/ttyACM0", "/tmp/line"}));
+    EXPECT_TRUE(SettingsExtraPorts(IniFile()).empty());
 }
 
 TEST(SplitPortList, CommasAndBlanks) {

@@ -2,6 +2,7 @@
 
 #include "core/exchange/request_record.h"
 #include "core/plc1/queue.h"
+#include "core/plc1/reading_lines.h"
 #include "core/plc1/requests.h"
 #include "tests/support/frame_builders.h"
 #include "tests/unit/plc1/plc1_fixture.h"
@@ -104,6 +105,13 @@ TEST_F(StorageTest, DextMeterMergesReadingLinesAndDropsBinData) {
                                 "TYPE=PLC_I_METER", "DEXT=YES", "NAME=x", "TIMEDATE=1E0C04020B",
                                 "SUM-2011.03.05-1230=00020002", "SUM-2011.02.28-2359=00019990",
                                 "T1-2011.03.05-1230=00000004"}));
+}
+
+TEST_F(StorageTest, DextMeterStoresTheTableDecodersLines) {
+    answer_ctx.make_reading_lines = PlcIReadingLines;
+    TNode* meter = AddChild("TYPE=PLC_I_METER\nDEXT=YES");
+    Answer(*meter, MeterAnswer(0x85, 5, {Record(1234, 2011, 3, 5, 12, 30)}));
+    EXPECT_EQ(meter->GetProp("SUM-2011.03.05-1230", ""), "00001234");
 }
 
 TEST_F(StorageTest, DextMeterKeepsReadingsOnLastPacket) {
