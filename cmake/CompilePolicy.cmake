@@ -25,8 +25,12 @@ function(zentyl_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE zentyl_policy ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}"
-                       ENVIRONMENT "ZENTYL_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZENTYL_BINARY_DIR=${PROJECT_BINARY_DIR};QT_QPA_PLATFORM=offscreen")
+  # The environment travels through a launcher: a list-valued ENVIRONMENT property does not
+  # survive test discovery.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env
+               ZENTYL_SOURCE_DIR=${PROJECT_SOURCE_DIR} ZENTYL_BINARY_DIR=${PROJECT_BINARY_DIR}
+               QT_QPA_PLATFORM=offscreen)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 
 # zentyl_add_fuzzer(NAME SOURCES ... DEPENDS ...): built only in the clang fuzz build.

@@ -18,5 +18,7 @@ const std::vector<Command>& Commands();
 int RunInventory(const std::vector<std::string>& args);
 int RunResave(const std::vector<std::string>& args);
 int RunCommand(const std::vector<std::string>& args);
+int RunTable(const std::vector<std::string>& args);
+int RunExportAsq(const std::vector<std::string>& args);
 
 }  // namespace zentyl::cli

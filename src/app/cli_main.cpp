@@ -12,6 +12,8 @@ const std::vector<Command>& Commands() {
         {"resave", "TASK: load the task and save it again (with an archive copy)", RunResave},
         {"run", "[--ports LIST] TASK...: run the tasks, print the protocol, save the results",
          RunCommand},
+        {"table", "TASK: print the data table built after loading (tab-separated)", RunTable},
+        {"export-asq", "TASK [--folder DIR]: write the ASQ import file, print its path", RunExportAsq},
     };
     return commands;
 }

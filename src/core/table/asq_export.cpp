@@ -64,10 +64,14 @@ std::string AsqFileName(int org_code, DateTime now) {
 }
 
 std::filesystem::path WriteAsqFile(Task& task, DateTime now, const std::filesystem::path& exe_dir) {
+    return WriteAsqFileTo(task, now, AsqFolder(task, exe_dir));
+}
+
+std::filesystem::path WriteAsqFileTo(Task& task, DateTime now,
+                                     const std::filesystem::path& folder) {
     std::string text;
     for (const std::string& line : AsqLines(task, now))
         text += line + "\r\n";
-    const std::filesystem::path folder = AsqFolder(task, exe_dir);
     if (!folder.empty() && !std::filesystem::exists(folder))
         std::filesystem::create_directory(folder);
     const std::filesystem::path path = folder / AsqFileName(OrgCode(task), now);

@@ -22,6 +22,9 @@ std::string AsqFileName(int org_code, DateTime now);
 // std::filesystem::filesystem_error when the folder or the file cannot be made.
 std::filesystem::path WriteAsqFile(Task& task, DateTime now, const std::filesystem::path& exe_dir);
 
+// The same into a folder chosen by the caller (made if missing, one level).
+std::filesystem::path WriteAsqFileTo(Task& task, DateTime now, const std::filesystem::path& folder);
+
 // WriteAsqFile at the clock's time, then the information message naming file and folder.
 std::filesystem::path ExportAsq(Task& task, Clock& clock, const std::filesystem::path& exe_dir,
                                 Ui& ui);

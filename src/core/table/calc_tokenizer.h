@@ -38,6 +38,7 @@ class CalcTokenizer {
   public:
     static constexpr std::size_t kMaxNameLength = 32;
 
+    // The text must outlive the tokenizer.
     explicit CalcTokenizer(std::string_view text) : text_(text) {}
 
     // Reads the next token into Token (and NumberValue / NameText). A number that does not fit

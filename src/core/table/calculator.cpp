@@ -324,9 +324,14 @@ double TCalculator::Result() {
     return EvaluateText(Expression, resolver);
 }
 
+// Names are mostly one letter (the table's columns): compare the first character before the rest.
+static bool SameName(const std::string& a, std::string_view b) {
+    return a.size() == b.size() && (b.empty() || a[0] == b[0]) && std::string_view(a) == b;
+}
+
 void TCalculator::SetVariable(std::string_view name, double value) {
     for (auto& [n, v] : variables_) {
-        if (n == name) {
+        if (SameName(n, name)) {
             v = value;
             return;
         }
@@ -336,7 +341,7 @@ void TCalculator::SetVariable(std::string_view name, double value) {
 
 double TCalculator::GetVariable(std::string_view name) const {
     for (const auto& [n, v] : variables_) {
-        if (n == name) return v;
+        if (SameName(n, name)) return v;
     }
     throw ECalculate(UnknownNameMessage(name));
 }

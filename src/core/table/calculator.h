@@ -43,6 +43,9 @@ class TCalculator {
     void SetVariable(std::string_view name, double value);
     double GetVariable(std::string_view name) const;
     void ClearVariables() { variables_.clear(); }
+    // The variables by position, for an owner that defines the same names over and over.
+    std::size_t VariableCount() const { return variables_.size(); }
+    void SetVariableValue(std::size_t index, double value) { variables_[index].second = value; }
 
     // Built-in constants and functions first, then the variables.
     virtual bool ResolveName(int kind, std::string_view name, double& value);

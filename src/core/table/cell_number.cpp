@@ -1,5 +1,6 @@
 #include "core/table/cell_number.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -32,54 +33,53 @@ std::string FormatPrecision(double value, int precision) {
     if (!std::isfinite(value)) return "----";
     // The value to 18 significant digits, then rounded half away from zero in decimal: an exact
     // half such as 0.125 shows as 0.13, as operators' tables always showed it.
-    char buf[64];
+    char sci[40];
     const auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 17);
+        std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific, 17);
     if (ec != std::errc()) return "----";
-    const std::string_view sci(buf, static_cast<std::size_t>(end - buf));
     const bool negative = sci[0] == '-';
-    std::string digits;
-    std::size_t i = negative ? 1 : 0;
-    for (; i < sci.size() && sci[i] != 'e'; ++i) {
-        if (sci[i] != '.') digits += sci[i];
+    // digits[1..18] hold the significant digits; digits[0] takes a carry out of the first.
+    char digits[19];
+    int count = 1;
+    const char* p = sci + (negative ? 1 : 0);
+    for (; p < end && *p != 'e'; ++p) {
+        if (*p != '.') digits[count++] = *p;
     }
     int exponent = 0;
-    std::from_chars(sci.data() + i + 1 + (sci[i + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
-                    exponent);
-    // digits[0] is the 10^exponent place; keep the places down to 10^-precision.
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    digits[0] = '0';
+    // digits[1] is the 10^exponent place; keep the places down to 10^-precision.
     const int keep = exponent + 1 + precision;
+    int first = 1;
     if (keep < 0) {
-        digits.clear();
-    } else if (keep < static_cast<int>(digits.size())) {
-        const bool up = digits[static_cast<std::size_t>(keep)] >= '5';
-        digits.resize(static_cast<std::size_t>(keep));
-        int k = keep - 1;
-        for (; up && k >= 0; --k) {
-            if (digits[static_cast<std::size_t>(k)] != '9') {
-                ++digits[static_cast<std::size_t>(k)];
+        count = 1;
+    } else if (keep + 1 < count) {
+        const bool up = digits[keep + 1] >= '5';
+        count = keep + 1;
+        for (int k = count - 1; up; --k) {
+            if (digits[k] != '9') {
+                ++digits[k];
                 break;
             }
-            digits[static_cast<std::size_t>(k)] = '0';
+            digits[k] = '0';
         }
-        if (up && k < 0) {
-            digits.insert(digits.begin(), '1');
+        if (digits[0] != '0') {
+            first = 0;
             ++exponent;
         }
     }
-    // Integer places first (exponent + 1 of them), then the fraction.
-    std::string integer, fraction;
+    // Places from the highest integer place (at least the units) down to 10^-precision.
+    std::string text;
+    text.reserve(static_cast<std::size_t>(std::max(exponent, 0) + precision + 3));
+    bool nonzero = false;
     for (int place = std::max(exponent, 0); place >= -precision; --place) {
-        const int index = exponent - place;
-        const char d = index >= 0 && index < static_cast<int>(digits.size())
-                           ? digits[static_cast<std::size_t>(index)]
-                           : '0';
-        (place >= 0 ? integer : fraction) += d;
+        const int index = first + (exponent - place);
+        const char d = index >= first && index < count ? digits[index] : '0';
+        nonzero = nonzero || d != '0';
+        if (place == -1) text += '.';
+        text += d;
     }
-    const bool zero = integer.find_first_not_of('0') == std::string::npos &&
-                      fraction.find_first_not_of('0') == std::string::npos;
-    std::string text = (negative && !zero) ? "-" : "";
-    text += integer;
-    if (precision > 0) text += "." + fraction;
+    if (negative && nonzero) text.insert(text.begin(), '-');
     return text;
 }
 

@@ -23,6 +23,16 @@ std::string PadFront(std::string s, std::size_t width) {
     return s;
 }
 
+// "%0.2d" of a byte-sized number.
+void AppendTwoDigits(std::string& s, int v) {
+    if (v >= 0 && v < 100) {
+        s += static_cast<char>('0' + v / 10);
+        s += static_cast<char>('0' + v % 10);
+    } else {
+        s += PadDecimal(v, 2);
+    }
+}
+
 unsigned Word(MeterRecord r, int at) {
     return r[at] | (r[at + 1] << 8);
 }
@@ -178,10 +188,21 @@ std::string DecodeMeterRecord(MeterRecord r, std::string_view selector, int mont
     if (r[10] != year || r[9] + 1 != month) return {};
     const char* answers = SelectorOf(r[0]);
     if (!answers || (std::string_view(answers) != "*" && selector != answers)) return {};
-    const std::string stamp = PadDecimal(r[8] + 1, 2) + "." + PadDecimal(month, 2) + " " +
-                              PadDecimal(r[7], 2) + ":" + PadDecimal(r[6], 2) + " (" +
-                              IntToStr(r[5]) + ")";
-    return stamp + "\t" + ValueText(r, base_only);
+    // dd.mm hh:mm (n), then a tab and the value.
+    std::string text;
+    text.reserve(40);
+    AppendTwoDigits(text, r[8] + 1);
+    text += '.';
+    AppendTwoDigits(text, month);
+    text += ' ';
+    AppendTwoDigits(text, r[7]);
+    text += ':';
+    AppendTwoDigits(text, r[6]);
+    text += " (";
+    text += IntToStr(r[5]);
+    text += ")\t";
+    text += ValueText(r, base_only);
+    return text;
 }
 
 std::vector<std::string> MakeReadingLines(std::span<const std::uint8_t> payload, bool base_only) {

@@ -1,6 +1,7 @@
 #include "core/table/plc1_meter_cell.h"
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "core/model/text.h"
@@ -21,31 +22,67 @@ bool IsDataAnswer(std::string_view bindata) {
     return StartsWith(bindata, "82") || StartsWith(bindata, "85");
 }
 
-std::string SearchBinData(const TNode& meter, std::string_view selector, int month, int year) {
+std::string Slice(std::string_view s, std::size_t at, std::size_t n) {
+    return at < s.size() ? std::string(s.substr(at, n)) : std::string();
+}
+
+}  // namespace
+
+MeterQuery MakeMeterQuery(const TNode& column, DateTime target_time) {
+    MeterQuery q;
+    q.selector = column.GetProp("FILTER", "SUM");
+    q.asq_data = q.selector == "ASQ_DATA";
+    const CalendarTime now = target_time.ToCalendar();
+    const int current_year = now.year % 100;
+    const int m = column.GetPropInt("M", now.month);
+    const int y = column.GetPropInt("Y", current_year) % 100;
+    std::tie(q.month, q.year) = ResolveMonth(now.month, current_year, m, y);
+    return q;
+}
+
+MeterCellDecoder::MeterCellDecoder(const TNode& meter) : meter_(meter) {
+    if (meter.GetPropBool("DEXT", false)) {
+        state_ = State::Dext;
+        return;
+    }
     const std::string data = meter.GetProp("BINDATA", "");
-    if (data.size() <= 2) return kNoData;
-    if (!IsDataAnswer(data)) return kNoRecord;
-    std::vector<std::uint8_t> bytes;
+    if (data.size() <= 2) return;
+    state_ = State::OtherAnswer;
+    if (!IsDataAnswer(data)) return;
     // Damaged text must not stop the table: it shows as no data.
-    if (!HexToBytes(data, bytes)) return kNoData;
-    const bool base_only = meter.GetPropBool("BASEONLY", false);
+    state_ = HexToBytes(data, bytes_) ? State::Records : State::NoData;
+    base_only_ = meter.GetPropBool("BASEONLY", false);
+}
+
+std::string MeterCellDecoder::Cell(const MeterQuery& query) const {
+    if (query.asq_data) return MeterAsqData(meter_);
+    switch (state_) {
+        case State::NoData:
+            return kNoData;
+        case State::OtherAnswer:
+            return kNoRecord;
+        case State::Dext:
+            return ReadingLineCell(query);
+        case State::Records:
+            return BinDataCell(query);
+    }
+    return kNoRecord;
+}
+
+std::string MeterCellDecoder::BinDataCell(const MeterQuery& q) const {
     // Only whole records: a trailing partial record is not decoded.
-    for (std::size_t at = 3; at + kMeterRecordSize <= bytes.size(); at += kMeterRecordSize) {
-        const MeterRecord record(bytes.data() + at, kMeterRecordSize);
-        std::string text = DecodeMeterRecord(record, selector, month, year, base_only);
+    for (std::size_t at = 3; at + kMeterRecordSize <= bytes_.size(); at += kMeterRecordSize) {
+        const MeterRecord record(bytes_.data() + at, kMeterRecordSize);
+        std::string text = DecodeMeterRecord(record, q.selector, q.month, q.year, base_only_);
         if (!text.empty()) return text;
     }
     return kNoRecord;
 }
 
-std::string Slice(std::string_view s, std::size_t at, std::size_t n) {
-    return at < s.size() ? std::string(s.substr(at, n)) : std::string();
-}
-
-std::string SearchReadingLines(const TNode& meter, std::string_view selector, int month, int year) {
-    const std::string head = std::string(selector) + "-20";
-    const std::string key = head + PadDecimal(year, 2) + "." + PadDecimal(month, 2);
-    for (const auto& line : meter.Props) {
+std::string MeterCellDecoder::ReadingLineCell(const MeterQuery& q) const {
+    const std::string head = q.selector + "-20";
+    const std::string key = head + PadDecimal(q.year, 2) + "." + PadDecimal(q.month, 2);
+    for (const auto& line : meter_.Props) {
         const std::size_t hit = line.find(key);
         if (hit == std::string::npos) continue;
         const std::size_t base = hit + head.size();
@@ -53,7 +90,7 @@ std::string SearchReadingLines(const TNode& meter, std::string_view selector, in
                              Slice(line, base + 9, 2) + ":" + Slice(line, base + 11, 2) + "\t" +
                              std::string(PropValue(line));
         // Water counters store tenths.
-        if (StartsWith(selector, "COLD") || StartsWith(selector, "HOT")) {
+        if (StartsWith(q.selector, "COLD") || StartsWith(q.selector, "HOT")) {
             result.insert(result.size() - 1, ".");
         }
         return result;
@@ -61,18 +98,10 @@ std::string SearchReadingLines(const TNode& meter, std::string_view selector, in
     return kNoRecord;
 }
 
-}  // namespace
-
 std::string PlcIMeterCell(const TNode& meter, const TNode& column, DateTime target_time) {
-    const std::string selector = column.GetProp("FILTER", "SUM");
-    if (selector == "ASQ_DATA") return MeterAsqData(meter);
-    const CalendarTime now = target_time.ToCalendar();
-    const int current_year = now.year % 100;
-    const int m = column.GetPropInt("M", now.month);
-    const int y = column.GetPropInt("Y", current_year) % 100;
-    const auto [month, year] = ResolveMonth(now.month, current_year, m, y);
-    if (meter.GetPropBool("DEXT", false)) return SearchReadingLines(meter, selector, month, year);
-    return SearchBinData(meter, selector, month, year);
+    const MeterQuery query = MakeMeterQuery(column, target_time);
+    if (query.asq_data) return MeterAsqData(meter);
+    return MeterCellDecoder(meter).Cell(query);
 }
 
 std::string PlcIMeterCellRoutine(TNode& meter, TNode& column) {

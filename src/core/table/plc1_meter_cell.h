@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/model/node.h"
 #include "core/platform/date_time.h"
@@ -11,6 +13,32 @@ namespace zentyl {
 std::string PlcIMeterCell(const TNode& meter, const TNode& column, DateTime target_time);
 // The same as a registered cell routine, with the target time of the table being built.
 std::string PlcIMeterCellRoutine(TNode& meter, TNode& column);
+
+// What a column asks of a meter: the selector and the resolved month (two-digit year).
+struct MeterQuery {
+    std::string selector;
+    int month = 0, year = 0;
+    bool asq_data = false;  // FILTER=ASQ_DATA
+};
+MeterQuery MakeMeterQuery(const TNode& column, DateTime target_time);
+
+// A meter's stored data read once (flags, BINDATA decoded), answering any number of columns:
+// the table asks one meter for several columns in a row.
+class MeterCellDecoder {
+  public:
+    explicit MeterCellDecoder(const TNode& meter);
+    std::string Cell(const MeterQuery& query) const;
+
+  private:
+    enum class State { NoData, OtherAnswer, Records, Dext };
+    std::string BinDataCell(const MeterQuery& query) const;
+    std::string ReadingLineCell(const MeterQuery& query) const;
+
+    const TNode& meter_;
+    State state_ = State::NoData;
+    bool base_only_ = false;
+    std::vector<std::uint8_t> bytes_;
+};
 
 // The meter's ASQ data string: from its reading lines (DEXT=YES) or its BINDATA answer.
 std::string MeterAsqData(const TNode& meter);

@@ -1,7 +1,10 @@
 #include "core/table/recalc.h"
 
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
+#include "core/table/calc_tokenizer.h"
 #include "core/table/cell_number.h"
 
 namespace zentyl {
@@ -14,13 +17,107 @@ double CellValueAfterTab(const std::string& text) {
     return ParseCellNumber(value).value_or(0.0);
 }
 
-std::string EvaluateRow(TableEnv& env, int row, int ov, int precision) {
+// What the computations need of a row object, read once per recalculation rather than once per
+// column (property lookups dominate on tens of thousands of rows).
+struct RowFacts {
+    enum class Kind { NoObject, Balance, Meter, Other } kind = Kind::NoObject;
+    int ov = 0;
+    std::string group;
+};
+
+std::vector<RowFacts> ReadRowFacts(const TableEnv& env) {
+    const TNode* options = env.task.OptionsNode;
+    const int default_ov = options ? options->GetPropInt("OV", 0) : 0;
+    std::vector<RowFacts> facts(static_cast<std::size_t>(env.table.RowCount()));
+    for (int r = DataTable::kHeaderRows; r < env.table.RowCount(); ++r) {
+        const TNode* object = env.table.RowObject(r);
+        if (!object) continue;
+        RowFacts& f = facts[static_cast<std::size_t>(r)];
+        const std::string type = object->GetProp("TYPE", "");
+        if (type == "BALANCE") {
+            f.kind = RowFacts::Kind::Balance;
+            f.group = object->GetProp("GROUP", "");
+            continue;
+        }
+        f.kind = type == "PLC_I_METER" ? RowFacts::Kind::Meter : RowFacts::Kind::Other;
+        f.ov = object->GetPropInt("OV", default_ov);
+        if (f.kind == RowFacts::Kind::Meter) f.group = object->GetProp("GROUP", "");
+    }
+    return facts;
+}
+
+std::vector<std::string> ColumnLetters(int count) {
+    std::vector<std::string> letters;
+    for (int c = 0; c < count; ++c)
+        letters.push_back(DataTable::ColumnLetter(c));
+    return letters;
+}
+
+// The cells as CALC expressions see them (the value after the first tab, 0 when not a number),
+// converted once per recalculation and kept up to date as CALC columns fill. Only the columns
+// some expression names are converted: the others cannot change a result.
+class CellValues {
+  public:
+    CellValues(const DataTable& table, std::vector<bool> named)
+        : columns_(static_cast<std::size_t>(table.ColumnCount())),
+          named_(std::move(named)),
+          values_(columns_ * static_cast<std::size_t>(table.RowCount())) {
+        for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
+            for (int c = 0; c < table.ColumnCount(); ++c)
+                Update(table, c, r);
+        }
+    }
+    void Update(const DataTable& table, int c, int r) {
+        if (named_[static_cast<std::size_t>(c)]) At(c, r) = CellValueAfterTab(table.Cell(c, r));
+    }
+    double& At(int c, int r) {
+        return values_[static_cast<std::size_t>(r) * columns_ + static_cast<std::size_t>(c)];
+    }
+
+  private:
+    std::size_t columns_;
+    std::vector<bool> named_;
+    std::vector<double> values_;
+};
+
+// Which columns the CALC expressions name (any name token equal to a column letter).
+std::vector<bool> NamedColumns(const DataTable& table, const std::vector<std::string>& letters) {
+    std::vector<bool> named(letters.size(), false);
+    for (int p = 0; p < table.ColumnCount(); ++p) {
+        const TNode* column = table.ColumnObject(p);
+        if (!column || column->GetProp("VALUE", "") != "CALC") continue;
+        const std::string expression = column->GetProp("FILTER", "");
+        CalcTokenizer tokens(expression);
+        try {
+            for (tokens.Next(); tokens.Token != CalcToken::End; tokens.Next()) {
+                if (tokens.Token != CalcToken::Name) continue;
+                for (std::size_t c = 0; c < letters.size(); ++c) {
+                    if (letters[c] == tokens.NameText) named[c] = true;
+                }
+            }
+        } catch (const ECalculate&) {
+            // A number too large to read: the expression fails anyway.
+        }
+    }
+    return named;
+}
+
+std::string EvaluateRow(TableEnv& env, const std::vector<std::string>& letters, CellValues& values,
+                        bool& defined, int row, int ov, int precision) {
     DataTable& table = env.table;
     TCalculator& calc = env.calculator;
-    calc.ClearVariables();
-    for (int c = 0; c < table.ColumnCount(); ++c) {
-        const std::string letter = DataTable::ColumnLetter(c);
-        if (!letter.empty()) calc.SetVariable(letter, CellValueAfterTab(table.Cell(c, row)));
+    // Every column's variable, freshly defined for the row. When the list holds exactly the
+    // variables of the previous row (nothing was added by an assignment), overwriting their
+    // values in place gives the same list.
+    if (!defined || calc.VariableCount() != letters.size()) {
+        calc.ClearVariables();
+        for (int c = 0; c < table.ColumnCount(); ++c) {
+            calc.SetVariable(letters[static_cast<std::size_t>(c)], values.At(c, row));
+        }
+        defined = calc.VariableCount() == letters.size();
+    } else {
+        for (int c = 0; c < table.ColumnCount(); ++c)
+            calc.SetVariableValue(static_cast<std::size_t>(c), values.At(c, row));
     }
     try {
         double v = calc.Result();
@@ -31,23 +128,24 @@ std::string EvaluateRow(TableEnv& env, int row, int ov, int precision) {
     }
 }
 
-void CalcColumn(TableEnv& env, int p, TNode& column) {
+void CalcColumn(TableEnv& env, const std::vector<RowFacts>& facts, CellValues& values,
+                const std::vector<std::string>& letters, int p, TNode& column) {
     DataTable& table = env.table;
     env.calculator.Expression = column.GetProp("FILTER", "");
     const int precision = column.GetPropInt("PREC", 2);
-    const TNode* options = env.task.OptionsNode;
-    const int default_ov = options ? options->GetPropInt("OV", 0) : 0;
-    RowProgress progress(env.ui,
-                         "Производим вычисления в столбце '" + DataTable::ColumnLetter(p) + "'");
+    bool defined = false;
+    RowProgress progress(
+        env.ui, "Производим вычисления в столбце '" + letters[static_cast<std::size_t>(p)] + "'");
     for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
         progress.Step(r, table.RowCount());
-        TNode* object = table.RowObject(r);
-        if (!object) continue;
-        if (object->IsType("BALANCE")) {
-            table.Cell(p, r) = GetCellText(*object, column);
-            continue;
+        const RowFacts& f = facts[static_cast<std::size_t>(r)];
+        if (f.kind == RowFacts::Kind::NoObject) continue;
+        if (f.kind == RowFacts::Kind::Balance) {
+            table.Cell(p, r) = GetCellText(*table.RowObject(r), column);
+        } else {
+            table.Cell(p, r) = EvaluateRow(env, letters, values, defined, r, f.ov, precision);
         }
-        table.Cell(p, r) = EvaluateRow(env, r, object->GetPropInt("OV", default_ov), precision);
+        values.Update(table, p, r);
     }
 }
 
@@ -59,7 +157,7 @@ int SourceColumn(const TNode& column, int column_count) {
     return index >= 0 && index < column_count && index < 26 ? index : -1;
 }
 
-void BalanceColumn(TableEnv& env, int c, TNode& column) {
+void BalanceColumn(TableEnv& env, const std::vector<RowFacts>& facts, int c, TNode& column) {
     DataTable& table = env.table;
     const int source = SourceColumn(column, table.ColumnCount());
     const int precision = column.GetPropInt("PREC", 2);
@@ -72,24 +170,23 @@ void BalanceColumn(TableEnv& env, int c, TNode& column) {
         double pos = 0, neg = 0;
     };
     std::unordered_map<std::string, Sums> groups;
-    std::vector<std::pair<int, std::string>> balance_rows;
+    std::vector<int> balance_rows;
     for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
         progress.Step(r, table.RowCount());
-        const TNode* object = table.RowObject(r);
-        if (!object) continue;
-        if (object->IsType("BALANCE")) {
-            balance_rows.emplace_back(r, object->GetProp("GROUP", ""));
-        } else if (object->IsType("PLC_I_METER") && source >= 0) {
+        const RowFacts& f = facts[static_cast<std::size_t>(r)];
+        if (f.kind == RowFacts::Kind::Balance) {
+            balance_rows.push_back(r);
+        } else if (f.kind == RowFacts::Kind::Meter && source >= 0) {
             const double v = ParseCellNumber(table.Cell(source, r)).value_or(0.0);
-            Sums& s = groups[object->GetProp("GROUP", "")];
+            Sums& s = groups[f.group];
             if (v >= 0)
                 s.pos += v;
             else
                 s.neg -= v;
         }
     }
-    for (const auto& [row, group] : balance_rows) {
-        const auto it = groups.find(group);
+    for (const int row : balance_rows) {
+        const auto it = groups.find(facts[static_cast<std::size_t>(row)].group);
         const Sums s = it == groups.end() ? Sums{} : it->second;
         double balance = s.pos - s.neg;
         if (percent == "POS" || percent == "NEG") {
@@ -102,25 +199,39 @@ void BalanceColumn(TableEnv& env, int c, TNode& column) {
     }
 }
 
+void CalcColumns(TableEnv& env, const std::vector<RowFacts>& facts) {
+    const std::vector<std::string> letters = ColumnLetters(env.table.ColumnCount());
+    std::optional<CellValues> values;
+    for (int p = 0; p < env.table.ColumnCount(); ++p) {
+        TNode* column = env.table.ColumnObject(p);
+        if (!column || column->GetProp("VALUE", "") != "CALC") continue;
+        if (!values) values.emplace(env.table, NamedColumns(env.table, letters));
+        CalcColumn(env, facts, *values, letters, p, *column);
+    }
+}
+
+void CalcBalanceGroups(TableEnv& env, const std::vector<RowFacts>& facts) {
+    for (int c = 0; c < env.table.ColumnCount(); ++c) {
+        TNode* column = env.table.ColumnObject(c);
+        if (column && column->GetProp("VALUE", "") == "BALANCE")
+            BalanceColumn(env, facts, c, *column);
+    }
+}
+
 }  // namespace
 
 void CalcColumns(TableEnv& env) {
-    for (int p = 0; p < env.table.ColumnCount(); ++p) {
-        TNode* column = env.table.ColumnObject(p);
-        if (column && column->GetProp("VALUE", "") == "CALC") CalcColumn(env, p, *column);
-    }
+    CalcColumns(env, ReadRowFacts(env));
 }
 
 void CalcBalanceGroups(TableEnv& env) {
-    for (int c = 0; c < env.table.ColumnCount(); ++c) {
-        TNode* column = env.table.ColumnObject(c);
-        if (column && column->GetProp("VALUE", "") == "BALANCE") BalanceColumn(env, c, *column);
-    }
+    CalcBalanceGroups(env, ReadRowFacts(env));
 }
 
 void RecalcTable(TableEnv& env) {
-    CalcColumns(env);
-    CalcBalanceGroups(env);
+    const std::vector<RowFacts> facts = ReadRowFacts(env);
+    CalcColumns(env, facts);
+    CalcBalanceGroups(env, facts);
 }
 
 }  // namespace zentyl

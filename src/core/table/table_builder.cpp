@@ -1,10 +1,12 @@
 #include "core/table/table_builder.h"
 
+#include <optional>
 #include <unordered_map>
 
 #include "core/model/text.h"
 #include "core/table/cell_context.h"
 #include "core/table/month.h"
+#include "core/table/plc1_meter_cell.h"
 #include "core/table/recalc.h"
 
 namespace zentyl {
@@ -65,6 +67,89 @@ void SetUpColumn(DataTable& table, int c, TNode& column, const Task& task) {
     table.Cell(c, 1) = std::move(subtitle);
 }
 
+// Fills rows the way GetCellText fills each cell, with what depends on the column alone worked
+// out once per fill and a meter's stored data decoded once per row (tens of thousands of rows).
+class RowFiller {
+  public:
+    RowFiller(DataTable& table, DateTime target_time) : table_(table) {
+        for (int c = 0; c < table.ColumnCount(); ++c) {
+            Plan plan;
+            plan.column = table.ColumnObject(c);
+            if (plan.column) {
+                const std::string value = plan.column->GetProp("VALUE", "");
+                if (value == "PROPERTY") {
+                    plan.kind = Kind::Property;
+                    plan.filter = plan.column->GetProp("FILTER", "");
+                } else if (value == "NUM") {
+                    plan.kind = Kind::Num;
+                } else if (value == "BINDATA") {
+                    plan.kind = Kind::BinData;
+                    plan.meter = MakeMeterQuery(*plan.column, target_time);
+                } else {
+                    plan.kind = Kind::Empty;
+                }
+            }
+            plans_.push_back(std::move(plan));
+        }
+    }
+
+    void Fill(int row) {
+        TNode* object = table_.RowObject(row);
+        if (!object) return;
+        std::optional<bool> has_handler;
+        std::optional<MeterCellDecoder> meter;
+        for (int c = 0; c < table_.ColumnCount(); ++c) {
+            const Plan& plan = plans_[static_cast<std::size_t>(c)];
+            std::string& cell = table_.Cell(c, row);
+            switch (plan.kind) {
+                case Kind::NoColumn:
+                    break;
+                case Kind::Property:
+                    cell = PropertyText(*object, plan.filter);
+                    break;
+                case Kind::Num:
+                    cell = IntToStr(object->Ordinal);
+                    break;
+                case Kind::Empty:
+                    cell.clear();
+                    break;
+                case Kind::BinData:
+                    if (!has_handler) has_handler = object->HasCellHandler();
+                    if (!*has_handler) {
+                        cell.clear();
+                    } else if (object->CellHandler == PlcIMeterCellRoutine) {
+                        if (!meter) meter.emplace(*object);
+                        cell = meter->Cell(plan.meter);
+                    } else {
+                        cell = object->RenderCell(*plan.column);
+                    }
+                    break;
+            }
+        }
+    }
+
+  private:
+    enum class Kind { NoColumn, Property, Num, BinData, Empty };
+    struct Plan {
+        Kind kind = Kind::NoColumn;
+        TNode* column = nullptr;
+        std::string filter;
+        MeterQuery meter;
+    };
+
+    static std::string PropertyText(const TNode& object, const std::string& filter) {
+        std::string text = object.GetProp(filter, "----");
+        if (text == "----") {
+            const int i = FindPropLine(object.Info, filter);
+            if (i >= 0) text = std::string(PropValue(object.Info[static_cast<std::size_t>(i)]));
+        }
+        return text;
+    }
+
+    DataTable& table_;
+    std::vector<Plan> plans_;
+};
+
 }  // namespace
 
 void BuildTable(TableEnv& env) {
@@ -114,8 +199,9 @@ void FillTable(TableEnv& env) {
     {
         RowProgress progress(env.ui, "Построение таблицы");
         const TargetTimeScope scope(env.task.TargetTime);
+        RowFiller filler(table, env.task.TargetTime);
         for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
-            FillTableRow(env, r);
+            filler.Fill(r);
             progress.Step(r, table.RowCount());
         }
     }
@@ -152,6 +238,7 @@ void AddNotFoundMailboxes(TableEnv& env) {
     }
     progress.Step(0, 1);
     const TargetTimeScope scope(env.task.TargetTime);
+    RowFiller filler(table, env.task.TargetTime);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         progress.Step(static_cast<long long>(i), static_cast<long long>(entries.size()));
         if (entries[i].taken) continue;
@@ -159,7 +246,7 @@ void AddNotFoundMailboxes(TableEnv& env) {
         mailbox->SetPropsText(ReplaceAll(
             "TYPE=MAILBOX; ADDR=" + entries[i].name + "; STATUS=NotFound; " + entries[i].value, ";",
             "\n"));
-        FillTableRow(env, table.AppendRow(mailbox));
+        filler.Fill(table.AppendRow(mailbox));
     }
 }
 

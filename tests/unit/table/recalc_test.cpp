@@ -80,6 +80,24 @@ TEST(CalcColumns, LaterColumnsSeeEarlierResults) {
     EXPECT_EQ(f.table.Cell(1, 2), "50.00");
 }
 
+TEST(CalcColumns, AssignmentsDoNotLeakIntoTheNextRow) {
+    TableFixture f(
+        "OBJECTS\n\tTYPE=PLC_I_METER; V=1\n\tTYPE=PLC_I_METER; V=10\n\tTYPE=PLC_I_METER; V=100\n"
+        "INTERFACE\n\tTYPE=TABLE\n\t\tTYPE=COLUMN; VALUE=PROPERTY; FILTER=V\n"
+        "\t\tTYPE=COLUMN; VALUE=CALC; PREC=0\n\t\tTYPE=COLUMN; VALUE=CALC; PREC=0\n");
+    // A ";" would split the task-file line, so the sequences are set here.
+    f.Build();
+    f.table.ColumnObject(1)->SetProp("FILTER", "A = A + 1; A");
+    f.table.ColumnObject(2)->SetProp("FILTER", "y = A * 2; y + A");
+    RecalcTable(f.env);
+    EXPECT_EQ(f.table.Cell(1, 2), "2");
+    EXPECT_EQ(f.table.Cell(1, 3), "11");
+    EXPECT_EQ(f.table.Cell(1, 4), "101");
+    EXPECT_EQ(f.table.Cell(2, 2), "3");
+    EXPECT_EQ(f.table.Cell(2, 3), "30");
+    EXPECT_EQ(f.table.Cell(2, 4), "300");
+}
+
 struct BalanceCase {
     const char* name;
     const char* column;

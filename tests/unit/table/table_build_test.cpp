@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/table/cell_context.h"
 #include "core/table/table_text.h"
 #include "tests/unit/table/meter_data.h"
 #include "tests/unit/table/table_fixture.h"
@@ -60,6 +61,23 @@ TEST(TableBuild, ExampleTaskAsText) {
     EXPECT_EQ(f.ui.progress_texts.front(), "Построение таблицы");
     EXPECT_EQ(f.ui.progress_texts[1], "Производим вычисления в столбце 'E'");
     EXPECT_EQ(f.ui.progress_texts[2], "Производим поиск балансовых групп в столбце 'F'");
+}
+
+TEST(TableBuild, CellsAreWhatTheNodeToCellLookupGives) {
+    TableFixture f(ExampleTask() + "\t\tTYPE=COLUMN; VALUE=PROPERTY; FILTER=FLAT\n");
+    f.task.ObjectsRoot->Child(0)->Child(2)->SetInfoText("FLAT=7");
+    f.Build();
+    const TargetTimeScope scope(f.task.TargetTime);
+    for (int r = DataTable::kHeaderRows; r < f.table.RowCount(); ++r) {
+        for (int c = 0; c < f.table.ColumnCount(); ++c) {
+            const std::string value = f.table.ColumnObject(c)->GetProp("VALUE", "");
+            if (value == "CALC" || value == "BALANCE") continue;
+            EXPECT_EQ(f.table.Cell(c, r),
+                      GetCellText(*f.table.RowObject(r), *f.table.ColumnObject(c)))
+                << "column " << c << " row " << r;
+        }
+    }
+    EXPECT_EQ(f.table.Cell(6, 4), "7");
 }
 
 TEST(TableBuild, ColumnLetters) {
