@@ -48,6 +48,13 @@ void InstallStopHandlers(std::atomic<bool>& stop) {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// After the runs a signal ends the program again as usual.
+void RemoveStopHandlers() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    g_stop = nullptr;
+}
+
 struct RunArgs {
     bool ports_given = false;
     std::vector<std::string> ports;
@@ -147,7 +154,7 @@ int RunTasks(const std::vector<std::string>& args) {
 
     const AutoModeResult result = RunAutoMode(parsed.tasks, state, session.GetPump(),
                                               session.MakeAutoModeHooks(), AutoModeOptions{0, 100});
-    g_stop = nullptr;
+    RemoveStopHandlers();
     for (const AutoTaskRecord& task : result.Tasks)
         PrintOutcome(task);
     if (result.Stopped) std::fputs("zentyl-cli run: stopped\n", stderr);

@@ -97,6 +97,9 @@ RunStart RunDriver::BeginRun(RunKeys keys) {
                                   LogError);
                 return report_.Start = RunStart::ReloadFailed;
             }
+            // The load showed the stored protocol; the run's own protocol starts empty, or the
+            // saved LOG section would carry the old one in front of it.
+            c_.log.ClearLog();
         }
     }
     if (!ec) task.TaskFileAge = stamp;

@@ -62,7 +62,10 @@ TEST_P(ChangedFileQuestion, IsAnsweredThroughTheUi) {
     // Another program changed the file since it was loaded.
     task.TaskFileAge = *task.TaskFileAge - std::chrono::seconds(5);
     ui.Answer = c.answer;
-    hooks.LoadTask = [&] { Load(); };
+    hooks.LoadTask = [&] {
+        Load();
+        log.SetLines({"stored line of the reloaded file"});
+    };
     bool ran = false;
     hooks.Channels.ListComPorts = [&](TNode&) { ran = true; };
     const RunReport report = MakeDriver().RunTask();
@@ -77,6 +80,7 @@ TEST_P(ChangedFileQuestion, IsAnsweredThroughTheUi) {
     EXPECT_EQ(loads - 1, c.loads);
     EXPECT_EQ(ran, c.ran);
     EXPECT_EQ(ReadLaunchHistory(dir_).size(), c.ran ? 1u : 0u);
+    EXPECT_FALSE(LogHas("stored line of the reloaded file"));
     if (c.ran) {
         EXPECT_EQ(task.TaskFileAge, std::filesystem::last_write_time(task.TaskPath()))
             << "the program's own save is not a change by another program";
