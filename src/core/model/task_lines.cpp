@@ -78,13 +78,16 @@ std::vector<UnreadBlock> FindUnreadBlocks(const TaskFileLines& file, const Secti
         } else if (interface.Found() && interface.End == first) {
             block.Section = "INTERFACE";
         }
-        block.FirstLine = static_cast<int>(first + 1);
-        for (std::size_t k = first; k <= last_content; ++k) {
-            block.Lines.push_back(Cp1251ToUtf8(file.Line(k)));
-        }
         std::size_t first_content = first;
         while (!IsContentLine(file.Line(first_content)))
             ++first_content;
+        // Lines outside every section start at their first content line: the comments above
+        // them are the kind the writer puts there anyway.
+        const std::size_t from = block.Section.empty() ? first_content : first;
+        block.FirstLine = static_cast<int>(from + 1);
+        for (std::size_t k = from; k <= last_content; ++k) {
+            block.Lines.push_back(Cp1251ToUtf8(file.Line(k)));
+        }
         const std::string where = LineRange(first_content, last_content);
         std::string text = "Внимание! Файл задания, " + where;
         text += block.Section.empty()

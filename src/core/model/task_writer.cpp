@@ -1,0 +1,156 @@
+#include "core/model/task_writer.h"
+
+#include <algorithm>
+
+#include "core/model/archive.h"
+#include "core/model/codepage.h"
+#include "core/model/file_io.h"
+#include "core/model/text.h"
+
+namespace zentyl {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+
+// A node whose property lines are all empty would be written as tabs alone, which reads back as
+// a section end (one tab) or merges with the next line. "//" after the tabs reads back as a node
+// of its own whose only line can never be found by name.
+constexpr std::string_view kEmptyNodeText = "//";
+
+void AppendProperty(std::string& out, std::string_view line) {
+    // Trimmed so a stray tab cannot shift the indentation; a line break inside a value would
+    // split the object line, so it becomes a blank.
+    line = TrimView(line);
+    if (line.find_first_of("\r\n") == std::string_view::npos) {
+        AppendUtf8AsCp1251(out, line);
+        return;
+    }
+    std::string flat(line);
+    std::replace(flat.begin(), flat.end(), '\r', ' ');
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    AppendUtf8AsCp1251(out, flat);
+}
+
+void AppendNodeLine(std::string& out, const TNode& node, int level) {
+    out.append(static_cast<std::size_t>(level), '\t');
+    bool any = false;
+    const std::size_t n = node.Props.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (TrimView(node.Props[i]).empty()) continue;
+        AppendProperty(out, node.Props[i]);
+        any = true;
+        if (i + 1 != n) out += "; ";
+    }
+    if (!any) out += kEmptyNodeText;
+    out += kCrLf;
+}
+
+void AppendRaw(std::string& out, std::string_view utf8) {
+    AppendUtf8AsCp1251(out, utf8);
+    out += kCrLf;
+}
+
+void AppendUnread(std::string& out, const Task& task, std::string_view section) {
+    for (const UnreadBlock& b : task.UnreadBlocks) {
+        if (b.Section != section) continue;
+        for (const std::string& line : b.Lines)
+            AppendRaw(out, line);
+    }
+}
+
+}  // namespace
+
+void WriteTree(const TNode& node, std::string& out) {
+    // Levels are written as stored; a child never comes out shallower than one tab below its
+    // parent, and the children of one parent share one indentation, so the file reads back.
+    struct Item {
+        const TNode* node;
+        int level;
+    };
+    std::vector<Item> stack;
+    auto push_children = [&stack](const TNode& parent, int parent_level) {
+        if (parent.ChildCount() == 0) return;
+        const int level = std::max(parent.Child(0)->Level, parent_level + 1);
+        for (int i = parent.ChildCount() - 1; i >= 0; --i)
+            stack.push_back({parent.Child(i), level});
+    };
+    int root_level = node.Level;
+    if (!node.Parent()) {
+        AppendRaw(out, node.Props.empty() ? std::string_view() : std::string_view(node.Props[0]));
+        root_level = 0;
+    } else {
+        root_level = std::max(node.Level, 1);
+        AppendNodeLine(out, node, root_level);
+    }
+    push_children(node, root_level);
+    while (!stack.empty()) {
+        const Item it = stack.back();
+        stack.pop_back();
+        AppendNodeLine(out, *it.node, it.level);
+        push_children(*it.node, it.level);
+    }
+}
+
+void WriteLogSection(const TNode& log_root, std::string& out) {
+    AppendRaw(out, "LOG");
+    for (const std::string& line : log_root.Props) {
+        out += '\t';
+        AppendRaw(out, line);
+    }
+}
+
+std::string TaskFileText(const Task& task, DateTime now) {
+    std::string out;
+    AppendRaw(out, "// Файл '" + task.TaskFileName + "' от " + FormatDateTime(now));
+    AppendRaw(out,
+              "// ВНИМАНИЕ! При просмотре и редактировании этого файла перенос по словам должен "
+              "быть ВЫКЛЮЧЕН!");
+    AppendRaw(out, "");
+    AppendRaw(out, "// СЕКЦИЯ ОПИСАНИЯ ОБЪЕКТОВ СИСТЕМЫ СБОРА ДАННЫХ");
+    AppendRaw(out, "// Уровни иерархии отделяются друг от друга символами табуляции.");
+    AppendRaw(out, "");
+    AppendUnread(out, task, "");
+    WriteTree(*task.ObjectsRoot, out);
+    AppendUnread(out, task, "OBJECTS");
+    AppendRaw(out, "");
+    AppendRaw(out, "// СЕКЦИЯ ОПИСАНИЯ ИНТЕРФЕЙСА ПРОГРАММЫ");
+    AppendRaw(out, "");
+    WriteTree(*task.InterfaceRoot, out);
+    AppendUnread(out, task, "INTERFACE");
+    AppendRaw(out, "");
+    AppendRaw(out, "// СЕКЦИЯ ПРОТОКОЛА");
+    AppendRaw(out, "");
+    WriteLogSection(*task.LogRoot, out);
+    return out;
+}
+
+SaveResult SaveTaskFile(Task& task, const std::vector<std::string>& protocol, DateTime now) {
+    SaveResult result;
+    task.LogRoot->Props = protocol;
+    const std::filesystem::path path = task.TaskPath();
+    if (IsReadOnlyFile(path)) {
+        result.Error = "файл задания '" + PathToUtf8(path) + "' только для чтения";
+        return result;
+    }
+    {
+        AtomicFileWriter writer(path);
+        writer.Write(TaskFileText(task, now));
+        if (!writer.Commit()) {
+            result.Error =
+                "не удалось записать файл задания '" + PathToUtf8(path) + "': " + writer.Error();
+            return result;
+        }
+    }
+    std::string error;
+    if (!ArchiveTaskFile(task, result.ArchiveCopy, error)) {
+        result.Error = error;
+        return result;
+    }
+    std::error_code ec;
+    const auto age = std::filesystem::last_write_time(path, ec);
+    if (!ec) task.TaskFileAge = age;
+    result.Ok = true;
+    return result;
+}
+
+}  // namespace zentyl

@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/model/node.h"
+#include "core/model/task.h"
+#include "core/platform/date_time.h"
+
+namespace zentyl {
+
+// Appends the node's line and its subtree in Windows-1251 with CR LF. A root (no parent) writes
+// its first property line; every other node writes its tabs and its non-empty property lines
+// joined by "; ". The subtree is walked without recursion.
+void WriteTree(const TNode& node, std::string& out);
+// "LOG", then each protocol line after a tab.
+void WriteLogSection(const TNode& log_root, std::string& out);
+
+// The whole task file as written by a save at `now`.
+std::string TaskFileText(const Task& task, DateTime now);
+
+struct SaveResult {
+    bool Ok = false;
+    std::string Error;  // one line, UTF-8
+    std::filesystem::path ArchiveCopy;
+};
+
+// Writes the task file (temporary file + rename), then its archive copy. The protocol lines go
+// into the LOG section first. On success TaskFileAge is updated. Nothing is written to a
+// read-only task file.
+SaveResult SaveTaskFile(Task& task, const std::vector<std::string>& protocol, DateTime now);
+
+}  // namespace zentyl

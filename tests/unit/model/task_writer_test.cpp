@@ -1,0 +1,197 @@
+#include "core/model/task_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "core/model/archive.h"
+#include "core/model/codepage.h"
+#include "core/model/task_reader.h"
+#include "tests/unit/model/temp_dir.h"
+#include "tests/unit/model/tree_dump.h"
+
+namespace zentyl {
+namespace {
+
+using testing::DumpTree;
+
+std::string Written(const TNode& root) {
+    std::string out;
+    WriteTree(root, out);
+    return Cp1251ToUtf8(out);
+}
+
+TEST(TaskWriter, NodeLineJoinsNonEmptyPropertiesAfterItsTabs) {
+    auto root = TNode::CreateRoot();
+    root->Props = {"OBJECTS", "extra"};
+    TNode* a = TNode::Create(*root);
+    a->Level = 1;
+    a->Props = {"TYPE=X"};
+    TNode* m = TNode::Create(*a);
+    m->Level = 2;
+    m->Props = {"TYPE=PLC_I_METER", "", "ADDR=5"};
+    TNode* t = TNode::Create(*a);
+    t->Level = 2;
+    t->Props = {"A=1", ""};
+    TNode* s = TNode::Create(*a);
+    s->Level = 2;
+    s->Props = {"\tB=2 ", "C=3\r\nD=4"};
+    EXPECT_EQ(Written(*root),
+              "OBJECTS\r\n\tTYPE=X\r\n\t\tTYPE=PLC_I_METER; ADDR=5\r\n\t\tA=1; \r\n"
+              "\t\tB=2; C=3  D=4\r\n");
+}
+
+TEST(TaskWriter, ObjectWithAllPropertiesEmptiedReadsBackWithItsChildren) {
+    auto root = TNode::CreateRoot();
+    root->Props = {"OBJECTS"};
+    TNode* a = TNode::Create(*root);
+    a->Level = 1;
+    a->Props = {"TYPE=X"};
+    a->SetProp("TYPE", "");
+    TNode* child = TNode::Create(*a);
+    child->Level = 2;
+    child->Props = {"ADDR=1"};
+    TNode* b = TNode::Create(*root);
+    b->Level = 1;
+    b->Props = {""};
+    std::string bytes;
+    WriteTree(*root, bytes);
+    EXPECT_EQ(Cp1251ToUtf8(bytes), "OBJECTS\r\n\t//\r\n\t\tADDR=1\r\n\t//\r\n");
+    const TaskTrees back = ReadTaskSections(TaskFileLines(bytes), {});
+    EXPECT_EQ(DumpTree(*back.ObjectsRoot), "[1] //\n  [2] ADDR=1\n[1] //\n");
+}
+
+TEST(TaskWriter, SiblingsShareOneIndentationSoTheTreeReadsBack) {
+    // Read from "\t\tB", "\t\t", "\t\t\t\tX": the empty sibling takes the deeper level.
+    const std::string text = "OBJECTS\r\n\tA\r\n\t\tB\r\n\t\t\r\n\t\t\t\tX\r\n\t\t\t\t\tY\r\n";
+    const TaskTrees first = ReadTaskSections(TaskFileLines(text), {});
+    std::string bytes;
+    WriteTree(*first.ObjectsRoot, bytes);
+    const TaskTrees back = ReadTaskSections(TaskFileLines(bytes), {});
+    EXPECT_EQ(DumpTree(*first.ObjectsRoot), "[1] A\n  [2] B\n  [4] X\n    [5] Y\n");
+    EXPECT_EQ(DumpTree(*back.ObjectsRoot), "[1] A\n  [2] B\n  [2] X\n    [5] Y\n");
+}
+
+const char* const kHandWritten =
+    "// example task\r\n"
+    "Some words before the sections\r\n"
+    "OBJECTS\r\n"
+    "\tTYPE=PLC_I_CONCENTRATOR; ADDR=1; PORT=COM1; CHILD.TYPE=PLC_I_METER\r\n"
+    "\t\tADDR=101\r\n"
+    "\t\tADDR=102; GROUP=Щ\r\n"
+    "\r\n"
+    "\t\tADDR=103\r\n"
+    "INTERFACE\r\n"
+    "\tTYPE=OPTIONS; SHOW_NOT_FOUND=NO\r\n"
+    "\tTYPE=TABLE\r\n"
+    "\t\tTYPE=COLUMN; TITLE=N; VALUE=NUM\r\n"
+    "LOG\r\n"
+    "\tfirst protocol line\r\n";
+
+TEST(TaskWriter, WrittenFileReadsBackToTheSameTreesAndRewritesIdentically) {
+    Task task;
+    task.TaskFileName = "Задание.dat";
+    InstallTrees(task, ReadTaskSections(TaskFileLines(Utf8ToCp1251(kHandWritten)), {}));
+    ASSERT_EQ(task.UnreadBlocks.size(), 2u);
+    const DateTime when = DateTime::FromCalendar({2024, 3, 1, 9, 15, 7, 0});
+    const std::string once = TaskFileText(task, when);
+
+    Task again;
+    again.TaskFileName = task.TaskFileName;
+    InstallTrees(again, ReadTaskSections(TaskFileLines(once), {}));
+    EXPECT_EQ(DumpTree(*again.ObjectsRoot), DumpTree(*task.ObjectsRoot));
+    EXPECT_EQ(DumpTree(*again.InterfaceRoot), DumpTree(*task.InterfaceRoot));
+    EXPECT_EQ(again.LogRoot->Props, task.LogRoot->Props);
+    EXPECT_EQ(TaskFileText(again, when), once);
+    EXPECT_EQ(Cp1251ToUtf8(once),
+              "// Файл 'Задание.dat' от 01.03.2024 9:15:07\r\n"
+              "// ВНИМАНИЕ! При просмотре и редактировании этого файла перенос по словам должен "
+              "быть ВЫКЛЮЧЕН!\r\n\r\n"
+              "// СЕКЦИЯ ОПИСАНИЯ ОБЪЕКТОВ СИСТЕМЫ СБОРА ДАННЫХ\r\n"
+              "// Уровни иерархии отделяются друг от друга символами табуляции.\r\n\r\n"
+              "Some words before the sections\r\n"
+              "OBJECTS\r\n"
+              "\tTYPE=PLC_I_CONCENTRATOR; ADDR=1; PORT=COM1; CHILD.TYPE=PLC_I_METER\r\n"
+              "\t\tADDR=101\r\n"
+              "\t\tADDR=102; GROUP=Щ\r\n"
+              "\r\n"
+              "\t\tADDR=103\r\n"
+              "\r\n// СЕКЦИЯ ОПИСАНИЯ ИНТЕРФЕЙСА ПРОГРАММЫ\r\n\r\n"
+              "INTERFACE\r\n"
+              "\tTYPE=OPTIONS; SHOW_NOT_FOUND=NO\r\n"
+              "\tTYPE=TABLE\r\n"
+              "\t\tTYPE=COLUMN; TITLE=N; VALUE=NUM\r\n"
+              "\r\n// СЕКЦИЯ ПРОТОКОЛА\r\n\r\n"
+              "LOG\r\n"
+              "\tfirst protocol line\r\n");
+}
+
+class TaskSave : public testing::TempDirTest {
+  protected:
+    void Load(const char* name, std::string_view text) {
+        Put(PathFromUtf8(name), text);
+        task_.TaskDir = dir_;
+        task_.TaskFileName = name;
+        InstallTrees(task_, ReadTaskSections(TaskFileLines(Utf8ToCp1251(text)), dir_));
+        task_.DataTime = DateTime::FromCalendar({2024, 3, 1, 9, 15, 0, 0});
+    }
+    Task task_;
+    DateTime now_ = DateTime::FromCalendar({2024, 3, 1, 10, 0, 0, 0});
+};
+
+TEST_F(TaskSave, WritesFileAndOneReadOnlyStampedCopyPerRun) {
+    Load("Отчёт.dat", "OBJECTS\r\n\tA=1\r\n");
+    SaveResult r = SaveTaskFile(task_, {"line one"}, now_);
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_TRUE(task_.TaskFileAge.has_value());
+    const auto copy =
+        dir_ / PathFromUtf8("Архив Отчёт") / PathFromUtf8("[2024-03-01-0915] Отчёт.dat");
+    EXPECT_EQ(r.ArchiveCopy, copy);
+    EXPECT_TRUE(IsReadOnlyFile(copy));
+    EXPECT_EQ(*ReadFileBytes(copy), *ReadFileBytes(task_.TaskPath()));
+    EXPECT_NE(Get(PathFromUtf8("Отчёт.dat")).find("LOG\r\n\tline one\r\n"), std::string::npos);
+
+    task_.ObjectsRoot->Child(0)->SetProp("A", "2");
+    r = SaveTaskFile(task_, {}, now_);
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copy.parent_path()), {}), 1);
+    EXPECT_NE(Cp1251ToUtf8(*ReadFileBytes(copy)).find("A=1"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2);
+
+    const auto rows = ListArchives(task_);
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ((*rows)[0].DateText, "Master-file");
+    EXPECT_EQ((*rows)[0].SizeText, "****");
+    EXPECT_EQ((*rows)[1].DateText, "01.03.2024 09:15");
+    EXPECT_EQ((*rows)[1].FileText, PathToUtf8(copy));
+}
+
+TEST_F(TaskSave, ReadOnlyTaskFileIsNeitherRewrittenNorArchived) {
+    Load("ro.dat", "OBJECTS\r\n\tA=1\r\n");
+    MakeReadOnly(task_.TaskPath());
+    const SaveResult r = SaveTaskFile(task_, {"x"}, now_);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_FALSE(r.Error.empty());
+    EXPECT_EQ(Get("ro.dat"), "OBJECTS\r\n\tA=1\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / PathFromUtf8("Архив ro")));
+}
+
+TEST_F(TaskSave, ArchiveListIsNewestFirstAndLeftAloneForACopy) {
+    Load("a.b.dat", "OBJECTS\r\n");
+    EXPECT_EQ(TaskBaseName("a.dat.x.dat"), "a");
+    EXPECT_TRUE(ListArchives(task_)->empty());
+    for (int minute : {5, 30, 10}) {
+        task_.DataTime = DateTime::FromCalendar({2023, 12, 31, 23, minute, 0, 0});
+        ASSERT_TRUE(SaveTaskFile(task_, {}, now_).Ok);
+    }
+    const auto rows = ListArchives(task_);
+    ASSERT_EQ(rows->size(), 4u);
+    EXPECT_EQ((*rows)[1].DateText, "31.12.2023 23:30");
+    EXPECT_EQ((*rows)[3].DateText, "31.12.2023 23:05");
+    Task copy;
+    copy.TaskDir = dir_ / "Архив a.b";
+    copy.TaskFileName = "[2023-12-31-2305] a.b.dat";
+    EXPECT_FALSE(ListArchives(copy).has_value());
+}
+
+}  // namespace
+}  // namespace zentyl
