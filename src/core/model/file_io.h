@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/date_time.h"
+
 namespace zentyl {
 
 // The whole content of a file as bytes. On failure returns nullopt and, when `error` is given,
@@ -44,6 +46,9 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 bool IsReadOnlyFile(const std::filesystem::path& path);
 // Takes every write permission away; false when that failed.
 bool MakeReadOnly(const std::filesystem::path& path);
+
+// A file's modification time as a local date-time.
+DateTime FileTimeToDateTime(std::filesystem::file_time_type t);
 
 // The reason of the last failed C library call, for one-line messages.
 std::string SystemErrorText(int error_number);

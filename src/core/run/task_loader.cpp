@@ -1,0 +1,207 @@
+#include "core/run/task_loader.h"
+
+#include <array>
+#include <cstdio>
+
+#include "core/model/codepage.h"
+#include "core/model/file_io.h"
+#include "core/model/info_file.h"
+#include "core/model/launch_history.h"
+#include "core/model/settings.h"
+#include "core/model/task_migrate.h"
+#include "core/model/task_reader.h"
+#include "core/model/text.h"
+
+namespace zentyl {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct InventoryType {
+    const char* type;
+    const char* line;  // "%d" is the count
+};
+
+// Counting order, then the order of the inventory lines.
+constexpr std::array<const char*, 9> kCountOrder = {
+    "GSM_TERMINAL",        "GSM_GATE",       "GSM_MODEM",
+    "GPRS/TCP_GATE",       "GPRS/TCP_MODEM", "PLC_I_CONCENTRATOR",
+    "PLC_II_CONCENTRATOR", "PLC_I_METER",    "MAILBOX"};
+constexpr std::array<InventoryType, 9> kInventoryLines = {{
+    {"GSM_TERMINAL", "   GSM-терминалов: %d."},
+    {"GSM_GATE", "   \tGSM-шлюзов: %d."},
+    {"GSM_MODEM", "   \tGSM-модемов: %d."},
+    {"GPRS/TCP_GATE", "   GPRS/TCP-шлюзов: %d."},
+    {"GPRS/TCP_MODEM", "   GPRS/TCP-модемов: %d."},
+    {"PLC_I_CONCENTRATOR", "   PLC-I концентраторов: %d."},
+    {"PLC_I_METER", "   \tPLC-I счётчиков: %d."},
+    {"PLC_II_CONCENTRATOR", "   PLC-II концентраторов: %d."},
+    {"MAILBOX", "   \tPLC-II узлов: %d."},
+}};
+
+std::string WithNumber(std::string_view format, long long n) {
+    return ReplaceAll(format, "%d", IntToStr(n));
+}
+
+// The identity of the loaded task, restored when a load does not complete.
+struct TaskIdentity {
+    fs::path dir;
+    std::string name;
+    bool read_only;
+    std::optional<fs::file_time_type> age;
+    DateTime data_time;
+
+    explicit TaskIdentity(const Task& t)
+        : dir(t.TaskDir),
+          name(t.TaskFileName),
+          read_only(t.TaskReadOnly),
+          age(t.TaskFileAge),
+          data_time(t.DataTime) {}
+    void RestoreInto(Task& t) const {
+        t.TaskDir = dir;
+        t.TaskFileName = name;
+        t.TaskReadOnly = read_only;
+        t.TaskFileAge = age;
+        t.DataTime = data_time;
+    }
+};
+
+void CountTypes(AppContext& app) {
+    app.ui.SetProgressText("Подсчёт узлов разных типов");
+    app.ui.SetProgressPosition(0);
+    std::array<int, kCountOrder.size()> counts{};
+    long long total = 0;
+    for (std::size_t k = 0; k < kCountOrder.size(); ++k) {
+        int counter = 0;
+        counts[k] = app.task.ObjectsRoot->CountNodesOfType(kCountOrder[k], counter);
+        total += counts[k];
+        app.ui.SetProgressPosition(
+            static_cast<int>((k + 1) * Ui::ProgressMax / kCountOrder.size()));
+    }
+    app.Inventory.AddLine(WithNumber("Обнаружено различных объектов: %d, в том числе:", total));
+    for (const InventoryType& t : kInventoryLines) {
+        const std::size_t k = static_cast<std::size_t>(
+            std::find(kCountOrder.begin(), kCountOrder.end(), std::string_view(t.type)) -
+            kCountOrder.begin());
+        app.Inventory.AddLine(WithNumber(t.line, counts[k]));
+    }
+}
+
+void AttachInfoEntries(AppContext& app) {
+    if (app.task.InfoEntries.empty()) return;
+    app.ui.SetProgressText("Добавление информации из файла 'Info.txt'");
+    app.ui.SetProgressPosition(Ui::ProgressMax);
+    AttachInfo(*app.task.ObjectsRoot, app.task.InfoEntries, [&app](int done, int total) {
+        app.ui.SetProgressPosition(Ui::ProgressMax * done / total);
+    });
+}
+
+void Notice(AppContext& app, const std::string& text) {
+    app.Inventory.AddLine(text);
+    app.DatText.AddLine(text);
+    app.Log.AddLogLine(text);
+}
+
+}  // namespace
+
+ViewColour ViewColourFor(bool auto_mode, bool read_only) {
+    if (auto_mode) return ViewColour::AutoModeYellow;
+    return read_only ? ViewColour::ReadOnlyGrey : ViewColour::Window;
+}
+
+LoadOutcome AnalyseTaskFile(AppContext& app) {
+    Task& task = app.task;
+    app.Inventory.Clear();
+    app.Log.ClearLog();
+    app.DatText.Clear();
+
+    const fs::path path = task.TaskPath();
+    const std::string shown = PathToUtf8(path);
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        Notice(app, "Внимание! Файл задания '" + shown + "' не существует.");
+        return LoadOutcome::Missing;
+    }
+    std::FILE* probe = fs::is_directory(path, ec) ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!probe) {
+        Notice(app, "Внимание! Файл задания '" + shown + "' не удаётся открыть для чтения.");
+        return LoadOutcome::Unreadable;
+    }
+    std::fclose(probe);
+    task.TaskReadOnly = IsReadOnlyFile(path);
+
+    // The keywords are upgraded on the bytes already read; the file is rewritten only when
+    // something changed and it may be written.
+    std::string bytes = ReadTaskFileBytes(path);
+    if (!task.TaskReadOnly && MigrateTaskBytes(bytes)) {
+        std::string error;
+        if (!WriteFileAtomically(path, bytes, &error)) {
+            throw TaskReadError("не удалось записать файл '" + shown + "': " + error);
+        }
+    }
+    const auto age = fs::last_write_time(path, ec);
+    if (!ec) {
+        task.TaskFileAge = age;
+        task.DataTime = FileTimeToDateTime(age);
+    }
+    app.Colour = ViewColourFor(app.Start.AutoMode, task.TaskReadOnly);
+    if (task.TaskReadOnly) {
+        app.Inventory.AddLine("");
+        app.Inventory.AddLine(
+            "----- ВНИМАНИЕ! ЭТОТ ФАЙЛ ЗАДАНИЯ ПРЕДНАЗНАЧЕН ТОЛЬКО ДЛЯ ЧТЕНИЯ! -----");
+        app.Inventory.AddLine("");
+    }
+    app.Inventory.AddLine("Анализ файла '" + shown + "' начат.");
+
+    TaskTrees trees;
+    {
+        const TaskFileLines lines(app.KeepTaskText ? bytes : std::move(bytes));
+        trees = ReadTaskSections(lines, task.TaskDir, [&app](int third) {
+            app.ui.SetProgressPosition(Ui::ProgressMax * third / 3);
+        });
+    }
+    for (const ReadNote& note : trees.Notes)
+        app.Inventory.AddLine(note.Text);
+    InstallTrees(task, std::move(trees));
+
+    CountTypes(app);
+    AttachInfoEntries(app);
+    app.Inventory.AddLine("Анализ файла '" + shown + "' закончен.");
+    if (app.KeepTaskText) app.DatText.SetLines(SplitLines(Cp1251ToUtf8(bytes)));
+    app.Log.SetLines(task.LogRoot->Props);
+    if (auto rows = ListArchives(task)) app.Archives = std::move(rows);
+    return LoadOutcome::Loaded;
+}
+
+LoadOutcome LoadTask(AppContext& app, const fs::path& folder, const std::string& file_name) {
+    Task& task = app.task;
+    const TaskIdentity previous(task);
+    task.TaskFileName = file_name;
+    task.TaskDir = folder;
+    task.TaskFileAge.reset();
+    app.ui.SetProgressText("Чтение файла задания");
+    app.ui.SetProgressPosition(0);
+    task.InfoEntries = ReadInfoEntries(folder);
+    task.NotFoundHolder->DeleteChildren();
+
+    LoadOutcome outcome;
+    try {
+        outcome = AnalyseTaskFile(app);
+    } catch (...) {
+        previous.RestoreInto(task);
+        throw;
+    }
+    if (outcome != LoadOutcome::Loaded) previous.RestoreInto(task);
+    app.ui.SetProgressPosition(Ui::ProgressMax);
+    if (app.BuildTable) app.BuildTable(app);
+
+    if (app.RecordRecentFiles) {
+        PushRecentFile(app.RecentList, RecentFileEntry(folder, file_name, app.ExeDir));
+        WriteRecentFiles(app.Settings, app.RecentList);
+        app.Settings.Save();
+    }
+    if (outcome == LoadOutcome::Loaded) app.LaunchHistoryList = ReadLaunchHistory(task.TaskDir);
+    return outcome;
+}
+
+}  // namespace zentyl

@@ -1,0 +1,134 @@
+#include "core/run/task_loader.h"
+
+#include <gtest/gtest.h>
+
+#include "core/model/task_reader.h"
+#include "tests/unit/model/temp_dir.h"
+#include "tests/unit/run/fake_clock.h"
+
+namespace zentyl {
+namespace {
+
+class TaskLoader : public testing::TempDirTest {
+  protected:
+    testing::FakeClock clock_;
+    HeadlessUi ui_;
+    AppContext app_{clock_, ui_};
+
+    void SetUp() override {
+        TempDirTest::SetUp();
+        app_.ExeDir = dir_ / "bin";
+        app_.Settings = IniFile(dir_ / "Zentyl.ini");
+    }
+    std::vector<std::string> Inventory() const { return app_.Inventory.Lines(); }
+};
+
+const char* const kNetwork =
+    "OBJECTS\r\n"
+    "\tTYPE=PLC_I_CONCENTRATOR; CHILD.TYPE=PLC_I_METER\r\n"
+    "\t\tADDR=1\r\n\t\tADDR=2\r\n\t\tADDR=3\r\n\t\tADDR=4\r\n\t\tADDR=5\r\n"
+    "\tTYPE=PLC_I_CONCENTRATOR; CHILD.TYPE=PLC_I_METER\r\n"
+    "\t\tADDR=6\r\n\t\tADDR=7\r\n\t\tADDR=8\r\n\t\tADDR=9\r\n\t\tADDR=10\r\n"
+    "\r\n"
+    "LOG\r\n\tstored line 1\r\n\tstored line 2\r\n";
+
+TEST_F(TaskLoader, InventoryCountsTheObjectKindsAndShowsTheStoredProtocol) {
+    Put("net.dat", kNetwork);
+    ASSERT_EQ(LoadTask(app_, dir_, "net.dat"), LoadOutcome::Loaded);
+    const std::string path = (dir_ / "net.dat").string();
+    EXPECT_EQ(Inventory(), (std::vector<std::string>{
+                               "Анализ файла '" + path + "' начат.",
+                               "Обнаружено различных объектов: 12, в том числе:",
+                               "   GSM-терминалов: 0.",
+                               "   \tGSM-шлюзов: 0.",
+                               "   \tGSM-модемов: 0.",
+                               "   GPRS/TCP-шлюзов: 0.",
+                               "   GPRS/TCP-модемов: 0.",
+                               "   PLC-I концентраторов: 2.",
+                               "   \tPLC-I счётчиков: 10.",
+                               "   PLC-II концентраторов: 0.",
+                               "   \tPLC-II узлов: 0.",
+                               "Анализ файла '" + path + "' закончен.",
+                           }));
+    EXPECT_EQ(app_.Log.Lines(), (std::vector<std::string>{"stored line 1", "stored line 2"}));
+    EXPECT_EQ(app_.Log.MessageCount(), 0);
+    EXPECT_EQ(app_.task.ObjectsRoot->Child(1)->Child(4)->Ordinal, 10);
+    EXPECT_EQ(app_.DatText.Lines().size(), 17u);
+    EXPECT_EQ(app_.Colour, ViewColour::Window);
+    EXPECT_TRUE(app_.task.TaskFileAge.has_value());
+    EXPECT_EQ(app_.RecentList, (std::vector<std::string>{path}));
+    EXPECT_EQ(IniFile(dir_ / "Zentyl.ini").ReadString("RecentFiles", "1", ""), path);
+}
+
+TEST_F(TaskLoader, ReadOnlyFileIsWarnedGreyAndNotUpgraded) {
+    Put("ro.dat", "OBJECTS\r\n\tTYPE=PLC_METER\r\n");
+    MakeReadOnly(dir_ / "ro.dat");
+    ASSERT_EQ(LoadTask(app_, dir_, "ro.dat"), LoadOutcome::Loaded);
+    EXPECT_EQ(Inventory()[1],
+              "----- ВНИМАНИЕ! ЭТОТ ФАЙЛ ЗАДАНИЯ ПРЕДНАЗНАЧЕН ТОЛЬКО ДЛЯ ЧТЕНИЯ! -----");
+    EXPECT_EQ(app_.Colour, ViewColour::ReadOnlyGrey);
+    EXPECT_TRUE(app_.task.TaskReadOnly);
+    EXPECT_EQ(Get("ro.dat"), "OBJECTS\r\n\tTYPE=PLC_METER\r\n");
+}
+
+TEST_F(TaskLoader, OldKeywordsAreUpgradedOnDiskBeforeReading) {
+    Put("old.dat", "OBJECTS\n\tTYPE=PLC_CONCENTRATOR\n");
+    app_.Start.AutoMode = true;
+    ASSERT_EQ(LoadTask(app_, dir_, "old.dat"), LoadOutcome::Loaded);
+    EXPECT_EQ(Get("old.dat"), "OBJECTS\r\n\tTYPE=PLC_I_CONCENTRATOR\r\n");
+    EXPECT_EQ(Inventory()[7], "   PLC-I концентраторов: 1.");
+    EXPECT_EQ(app_.Colour, ViewColour::AutoModeYellow);
+}
+
+TEST_F(TaskLoader, MissingOrBrokenFileLeavesThePreviousTaskBoundToItsOwnFile) {
+    Put("good.dat", kNetwork);
+    ASSERT_EQ(LoadTask(app_, dir_, "good.dat"), LoadOutcome::Loaded);
+    const TNode* objects = app_.task.ObjectsRoot.get();
+
+    EXPECT_EQ(LoadTask(app_, dir_, "absent.dat"), LoadOutcome::Missing);
+    const std::string message =
+        "Внимание! Файл задания '" + (dir_ / "absent.dat").string() + "' не существует.";
+    EXPECT_EQ(Inventory(), std::vector<std::string>{message});
+    EXPECT_EQ(app_.DatText.Lines(), std::vector<std::string>{message});
+    EXPECT_EQ(app_.Log.Lines(), std::vector<std::string>{message});
+    EXPECT_EQ(app_.task.ObjectsRoot.get(), objects);
+    EXPECT_EQ(app_.task.TaskFileName, "good.dat");
+    EXPECT_EQ(app_.RecentList.front(), (dir_ / "absent.dat").string());
+
+    std::filesystem::create_directories(dir_ / "folder.dat");
+    EXPECT_EQ(LoadTask(app_, dir_, "folder.dat"), LoadOutcome::Unreadable);
+    EXPECT_EQ(app_.task.TaskFileName, "good.dat");
+
+    // An included file that fails on reading stops the load half-way.
+    if (std::filesystem::exists("/proc/self/mem")) {
+        Put("broken.dat", "OBJECTS\r\n\tA=1\r\n\tINSERT_STRING=/proc/self/mem\r\n");
+        EXPECT_THROW(LoadTask(app_, dir_, "broken.dat"), TaskReadError);
+        EXPECT_EQ(app_.task.ObjectsRoot.get(), objects);
+        EXPECT_EQ(app_.task.TaskFileName, "good.dat");
+    }
+}
+
+TEST_F(TaskLoader, UnreadLinesAndMissingIncludesAreNotedInTheInventory) {
+    Put("odd.dat", "OBJECTS\r\n\tA=1\r\n\tINSERT_STRING=gone.txt\r\n\r\n\tB=2\r\n");
+    ASSERT_EQ(LoadTask(app_, dir_, "odd.dat"), LoadOutcome::Loaded);
+    const auto lines = Inventory();
+    EXPECT_NE(lines[1].find("gone.txt"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("строка 5"), std::string::npos) << lines[2];
+}
+
+TEST_F(TaskLoader, TableHookRunsAfterEveryLoadAndLaunchHistoryIsRead) {
+    Put("net.dat", kNetwork);
+    Put("LaunchHistory.ini", "[LaunchHistory]\r\n1=01.03.2024 09.15\tnet.dat\tPassed\t0:00:07\r\n");
+    int built = 0;
+    app_.BuildTable = [&built](AppContext&) { ++built; };
+    app_.RecordRecentFiles = false;
+    LoadTask(app_, dir_, "net.dat");
+    LoadTask(app_, dir_, "absent.dat");
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(app_.LaunchHistoryList.size(), 1u);
+    EXPECT_TRUE(app_.RecentList.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "Zentyl.ini"));
+}
+
+}  // namespace
+}  // namespace zentyl
