@@ -6,6 +6,8 @@
 
 namespace zentyl::testing {
 
+using Bytes = std::vector<std::uint8_t>;
+
 // A sealed Frame from sender to receiver with the command code and its data bytes.
 Frame BuildFrame(std::uint16_t sender, std::uint16_t receiver, std::uint8_t command,
                  const std::vector<std::uint8_t>& data = {});

@@ -42,11 +42,16 @@ void Conveyor::ResetConveyor() {
 
 void Conveyor::RunConveyor(int initial_pool, int later_pool) {
     current_pool_ = std::min(initial_pool, pending_.Count());
+    serial_in_use_ = com_port_.IsOpen();
+    tcp_in_use_ = !serial_in_use_ && tcp_client_.IsOpen();
     do {
-        pump_.PumpWait(10);
+        // Wait for the line only when nothing can be sent right away; a request that can be
+        // admitted goes out at once instead of after a fixed poll period.
+        pump_.PumpWait(CanAdmit() ? 0 : 10);
         Admit();
         SendNew();
         Receive();
+        CheckChannel();
         CutAnswers();
         MatchAnswers();
         answers_.Clear();  // answers nobody claimed are lost
@@ -58,6 +63,10 @@ void Conveyor::RunConveyor(int initial_pool, int later_pool) {
         current_pool_ = std::max(current_pool_, 1);
         if (ErrorCount >= MaxErrors) throw ETooManyErrors();
     } while (!pending_.Empty() || !active_.Empty());
+}
+
+bool Conveyor::CanAdmit() const {
+    return active_.Count() < current_pool_ && !pending_.Empty();
 }
 
 void Conveyor::Admit() {
@@ -130,6 +139,13 @@ void Conveyor::Receive() {
     }
 }
 
+// A channel that was open when the run began and is closed now went away under us (a wait or
+// a read saw the device or the peer vanish).
+void Conveyor::CheckChannel() {
+    if (serial_in_use_ && !com_port_.IsOpen()) ChannelLost(com_port_.ErrorText());
+    if (tcp_in_use_ && !tcp_client_.IsOpen()) ChannelLost(tcp_client_.ErrorText());
+}
+
 void Conveyor::CutAnswers() {
     while (CutFrame(buffer_, session_.GateMode, cut_)) {
         if (!CheckPayloadSum(cut_, session_.GateMode)) break;  // dropped; its request times out
@@ -189,6 +205,7 @@ void Conveyor::CheckSessionLimits() {
 }
 
 void Conveyor::ChannelLost(const std::string& what) {
+    serial_in_use_ = tcp_in_use_ = false;
     std::string text = "Связь с устройством потеряна, обмен прерван.";
     if (!what.empty()) text += " (" + what + ")";
     log_.LogMessage(text, LogError);

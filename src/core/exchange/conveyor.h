@@ -53,8 +53,9 @@ class Conveyor {
     // Drives the queues until PendingQueue and ActiveQueue are both empty (at least one pass).
     // At most initial_pool requests are in flight until more than initial_pool answers have
     // been accepted (GoodAnswerCount), then later_pool. A pool of -1 admits nothing in the
-    // first pass. Throws ETooManyErrors (ErrorCount reached MaxErrors, or the channel device
-    // vanished), ECancelledByUser, ENoCarrier, and in gate mode ECancelledByGlobalTimeout /
+    // first pass. Throws ETooManyErrors (ErrorCount reached MaxErrors, or the channel the run
+    // started on vanished: unplugged device, closed connection; an error line is logged
+    // first), ECancelledByUser, ENoCarrier, and in gate mode ECancelledByGlobalTimeout /
     // ECancelledByLocalTimeout. Whatever is still queued stays queued.
     void RunConveyor(int initial_pool, int later_pool);
 
@@ -87,9 +88,11 @@ class Conveyor {
     Clock& GetClock() { return clock_; }
 
   private:
+    bool CanAdmit() const;
     void Admit();
     void SendNew();
     void Receive();
+    void CheckChannel();
     void CutAnswers();
     void MatchAnswers();
     bool MatchOne();
@@ -110,6 +113,8 @@ class Conveyor {
     TRecordArray<RequestRecord> active_;
     TRecordArray<AnswerRecord> answers_;
     int current_pool_ = 0;
+    bool serial_in_use_ = false;  // the channel the current run started on
+    bool tcp_in_use_ = false;
     ReceiveBuffer buffer_;
     FrameArea cut_{};
     std::array<std::uint8_t, ReceiveBuffer::Capacity> scratch_{};

@@ -55,7 +55,7 @@ TEST_F(ConveyorTest, SecondTimeoutDropsTheRequest) {
 
 struct TimeoutCase {
     std::int64_t timeout;
-    std::int64_t expires_at;  // sent at 10 ms, passes every 10 ms
+    std::int64_t expires_at;  // sent at once, then passes every 10 ms
 };
 
 class ConveyorTimeout : public ConveyorTest, public ::testing::WithParamInterface<TimeoutCase> {};
@@ -73,8 +73,8 @@ TEST_P(ConveyorTimeout, ExpiresOnlyWhenStrictlyLonger) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Timeouts, ConveyorTimeout,
-                         ::testing::Values(TimeoutCase{190, 210}, TimeoutCase{199, 210},
-                                           TimeoutCase{200, 220}, TimeoutCase{0, 20}));
+                         ::testing::Values(TimeoutCase{190, 200}, TimeoutCase{199, 200},
+                                           TimeoutCase{200, 210}, TimeoutCase{0, 10}));
 
 TEST_F(ConveyorTest, NoAnswerRequestIsNeitherAnErrorNorResent) {
     Enqueue(0x86, 50, false);
@@ -250,6 +250,27 @@ TEST_F(ConveyorTest, EnqueueKeepsTheFrameImageAndCountsTheSequence) {
     for (int i = 0; i < FrameOffsetInArea; ++i)
         EXPECT_EQ(r.frame[i], 0);
     EXPECT_EQ(session.Sequence, 0);  // wraps at 16 bits
+}
+
+}  // namespace
+}  // namespace zentyl::testing
+
+namespace zentyl::testing {
+namespace {
+
+TEST_F(ConveyorTest, ClosedTcpPeerEndsTheExchangeWithAReport) {
+    port.Close();
+    ASSERT_TRUE(tcp.Connect("127.0.0.1", 4001, 1000));
+    tcp.Line.Responder = [this](const Bytes& written) {
+        tcp.Line.Deliver(WireBytes(BuildFrame(kConcentrator, OwnAddress, written[8])));
+    };
+    for (std::uint8_t c : {0x10, 0x11, 0x12})
+        Enqueue(c, 30000);
+    tcp.Line.FailAfter(30);
+    EXPECT_THROW(conveyor.RunConveyor(1, 1), ETooManyErrors);
+    EXPECT_FALSE(tcp.IsOpen());
+    EXPECT_EQ(handled, (std::vector<std::uint8_t>{0x10}));
+    EXPECT_EQ(LinesContaining("Связь с устройством потеряна"), 1);
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 
 #include <functional>
 
-#include "tests/unit/run/fake_clock.h"
+#include "tests/support/virtual_clock.h"
 
 namespace zentyl {
 namespace {
 
 struct LogFixture {
-    testing::FakeClock clock;
+    testing::VirtualClock clock;
     ByteCounters bytes;
     RunLog log{clock, bytes};
 };

@@ -4,14 +4,14 @@
 
 #include "core/model/task_reader.h"
 #include "tests/unit/model/temp_dir.h"
-#include "tests/unit/run/fake_clock.h"
+#include "tests/support/virtual_clock.h"
 
 namespace zentyl {
 namespace {
 
 class TaskLoader : public testing::TempDirTest {
   protected:
-    testing::FakeClock clock_;
+    testing::VirtualClock clock_;
     HeadlessUi ui_;
     AppContext app_{clock_, ui_};
 

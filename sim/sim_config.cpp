@@ -1,0 +1,232 @@
+#include "sim/sim_config.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "core/model/node.h"
+#include "core/model/text.h"
+#include "sim/plc1_codes.h"
+
+namespace zentyl::sim {
+namespace {
+
+struct KindName {
+    FaultKind kind;
+    std::string_view name;
+};
+
+constexpr std::array<KindName, 11> kKinds = {{
+    {FaultKind::Silence, "silence"},
+    {FaultKind::Latency, "latency"},
+    {FaultKind::Noise, "noise"},
+    {FaultKind::BadCrc, "bad_crc"},
+    {FaultKind::BadSum, "bad_sum"},
+    {FaultKind::WrongSender, "wrong_sender"},
+    {FaultKind::Late, "late"},
+    {FaultKind::UnknownCode, "unknown_code"},
+    {FaultKind::Vanish, "vanish"},
+    {FaultKind::ControlText, "control_text"},
+    {FaultKind::OutOfRange, "out_of_range"},
+}};
+
+int ParseCount(std::string_view text, std::string_view what, std::string_view whole) {
+    const auto v = ParseInt32(text);
+    if (!v || *v < 0) {
+        throw ConfigError("fault \"" + std::string(whole) + "\": " + std::string(what) +
+                          " must be a whole number of 0 or more");
+    }
+    return *v;
+}
+
+std::uint8_t ParseScopeCode(std::string_view text, std::string_view whole) {
+    if (const auto code = PlcICodeByName(text)) return *code;
+    if (text.size() == 2 && std::all_of(text.begin(), text.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        })) {
+        return static_cast<std::uint8_t>(std::stoi(std::string(text), nullptr, 16));
+    }
+    throw ConfigError("fault \"" + std::string(whole) + "\": \"" + std::string(text) +
+                      "\" is neither a command name nor a two-digit hexadecimal code");
+}
+
+int ReadInt(const TNode& node, std::string_view key, int def, int min, int max,
+            std::string_view who) {
+    const std::string text = Trim(node.GetProp(key, ""));
+    if (text.empty()) return def;
+    const auto v = ParseInt32(text);
+    if (!v || *v < min || *v > max) {
+        throw ConfigError("concentrator " + std::string(who) + ": " + std::string(key) + "=" +
+                          text + " is not a whole number from " + IntToStr(min) + " to " +
+                          IntToStr(max));
+    }
+    return *v;
+}
+
+int ReadSpeed(const TNode& node, std::string_view who) {
+    const std::string text = Trim(node.GetProp("SIM_SPEED", ""));
+    if (text.empty()) return 38400;
+    const auto v = ParseInt32(text);
+    if (!v || !IsLineSpeed(*v)) {
+        throw ConfigError("concentrator " + std::string(who) + ": SIM_SPEED=" + text +
+                          " is not one of 38400, 19200, 9600");
+    }
+    return *v;
+}
+
+ConcentratorConfig ReadConcentrator(const TNode& node, const Overrides& overrides) {
+    ConcentratorConfig c;
+    c.address_text = Trim(node.GetProp("ADDR", ""));
+    if (c.address_text.empty()) c.address_text = "2FFF";
+    c.address = static_cast<std::uint16_t>(node.GetPropHex("ADDR", kGeneralAddress) & 0xFFFF);
+    const std::string& who = c.address_text;
+
+    c.line = Trim(node.GetProp("SIM_LINE", "line1"));
+    if (c.line.empty() || std::any_of(c.line.begin(), c.line.end(), [](char ch) {
+            return ch == '/' || ch == '=' || static_cast<unsigned char>(ch) <= ' ';
+        })) {
+        throw ConfigError("concentrator " + who + ": SIM_LINE=" + c.line +
+                          " must be a name without blanks, \"/\" or \"=\"");
+    }
+    c.speed = overrides.speed ? *overrides.speed : ReadSpeed(node, who);
+    c.latency_ms = overrides.latency_ms ? *overrides.latency_ms
+                                        : ReadInt(node, "SIM_LATENCY", 0, 0, 600000, who);
+    c.maxidle_ms = ReadInt(node, "MAXIDLE", 200, 0, 600000, c.address_text);
+    c.netsize = ReadInt(node, "SIM_NETSIZE", 16, 0, 65535, who);
+    c.billing_day = ReadInt(node, "SIM_BILLINGDAY", 1, -128, 127, who);
+    c.password = node.GetProp("SIM_PASSWORD", "");
+    if (c.password.size() > 254) {
+        throw ConfigError("concentrator " + who + ": SIM_PASSWORD is longer than 254 bytes");
+    }
+    c.version = node.GetProp("SIM_VERSION", "");
+    try {
+        c.faults = ParseFaultList(node.GetProp("SIM_FAULT", ""));
+        c.meters = ParseMeterList(node.GetProp("SIM_METERS", ""));
+    } catch (const ConfigError& e) {
+        throw ConfigError("concentrator " + who + ": " + e.what());
+    }
+    c.faults.insert(c.faults.end(), overrides.faults.begin(), overrides.faults.end());
+
+    for (int i = 0; i < node.ChildCount(); ++i) {
+        const TNode& child = *node.Child(i);
+        if (!child.IsType("PLC_I_METER")) continue;
+        const int number = child.GetPropInt("ADDR", 0);
+        if (number >= 0 && number <= 0xFFFF) c.meters.push_back(number);
+    }
+    std::sort(c.meters.begin(), c.meters.end());
+    c.meters.erase(std::unique(c.meters.begin(), c.meters.end()), c.meters.end());
+    return c;
+}
+
+}  // namespace
+
+bool IsLineSpeed(int speed) {
+    return speed == 38400 || speed == 19200 || speed == 9600;
+}
+
+std::string_view FaultName(FaultKind kind) {
+    for (const KindName& k : kKinds) {
+        if (k.kind == kind) return k.name;
+    }
+    return {};
+}
+
+Fault ParseFault(std::string_view whole) {
+    std::string_view text = TrimView(whole);
+    Fault f;
+    if (const std::size_t slash = text.find('/'); slash != std::string_view::npos) {
+        f.every = ParseCount(text.substr(slash + 1), "the part after \"/\"", whole);
+        if (f.every == 0) throw ConfigError("fault \"" + std::string(whole) + "\": \"/0\"");
+        text = text.substr(0, slash);
+    }
+    if (const std::size_t at = text.find('@'); at != std::string_view::npos) {
+        std::string_view scope = text.substr(at + 1);
+        text = text.substr(0, at);
+        if (EqualsNoCase(scope, "all")) {
+            f.all_codes = true;
+        } else {
+            while (!scope.empty()) {
+                const std::size_t plus = scope.find('+');
+                f.codes.push_back(ParseScopeCode(scope.substr(0, plus), whole));
+                scope =
+                    plus == std::string_view::npos ? std::string_view() : scope.substr(plus + 1);
+            }
+            if (f.codes.empty())
+                throw ConfigError("fault \"" + std::string(whole) + "\": empty scope");
+        }
+    }
+    if (const std::size_t colon = text.find(':'); colon != std::string_view::npos) {
+        f.arg = ParseCount(text.substr(colon + 1), "the part after \":\"", whole);
+        text = text.substr(0, colon);
+    }
+    for (const KindName& k : kKinds) {
+        if (EqualsNoCase(k.name, text)) {
+            f.kind = k.kind;
+            return f;
+        }
+    }
+    throw ConfigError("unknown fault \"" + std::string(text) + "\"");
+}
+
+std::vector<Fault> ParseFaultList(std::string_view text) {
+    std::vector<Fault> faults;
+    std::string item;
+    auto flush = [&] {
+        if (!item.empty()) faults.push_back(ParseFault(item));
+        item.clear();
+    };
+    for (char c : text) {
+        if (c == ',' || c == ' ' || c == '\t') {
+            flush();
+        } else {
+            item += c;
+        }
+    }
+    flush();
+    return faults;
+}
+
+std::vector<int> ParseMeterList(std::string_view text) {
+    std::vector<int> meters;
+    std::string_view rest = TrimView(text);
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = TrimView(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        if (item.empty()) continue;
+        const std::size_t dash = item.find('-');
+        const auto first = ParseInt32(TrimView(item.substr(0, dash)));
+        const auto last =
+            dash == std::string_view::npos ? first : ParseInt32(TrimView(item.substr(dash + 1)));
+        if (!first || !last || *first < 0 || *last > 0xFFFF || *first > *last ||
+            *last - *first > 0xFFFF) {
+            throw ConfigError("SIM_METERS: \"" + std::string(item) +
+                              "\" is not a meter number or range like 1-300 (0..65535)");
+        }
+        for (int n = *first; n <= *last; ++n)
+            meters.push_back(n);
+    }
+    return meters;
+}
+
+std::vector<std::string> NetworkConfig::LineNames() const {
+    std::vector<std::string> names;
+    for (const ConcentratorConfig& c : concentrators) {
+        if (std::find(names.begin(), names.end(), c.line) == names.end()) names.push_back(c.line);
+    }
+    if (names.empty()) names.push_back("line1");
+    return names;
+}
+
+NetworkConfig ReadNetwork(const TNode& objects_root, const Overrides& overrides) {
+    NetworkConfig network;
+    for (int i = 0; i < objects_root.ChildCount(); ++i) {
+        const TNode& node = *objects_root.Child(i);
+        if (node.IsType("PLC_I_CONCENTRATOR")) {
+            network.concentrators.push_back(ReadConcentrator(node, overrides));
+        }
+    }
+    return network;
+}
+
+}  // namespace zentyl::sim

@@ -1,0 +1,208 @@
+// zentyl-sim: serves a simulated PLC field network on pseudo-terminals until it is told to stop.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/model/text.h"
+#include "core/platform/date_time.h"
+#include "sim/sim_network.h"
+
+namespace {
+
+constexpr const char* kHelp = R"(usage: zentyl-sim [options] TASK.dat
+
+Serves the PLC-I concentrators of a task file on pseudo-terminals, one per simulated serial
+line, until SIGINT or SIGTERM arrives or its standard input closes. When the terminals are
+ready it prints one line on standard output:
+
+  ready LINE=PATH [LINE=PATH ...]        for example: ready line1=/dev/pts/7
+
+The network: every top-level object TYPE=PLC_I_CONCENTRATOR (ADDR hexadecimal, default 2FFF)
+with its TYPE=PLC_I_METER children (ADDR decimal meter numbers). A concentrator answers the
+probe and the PLC-I commands, SET_PLCCOMM-wrapped meter commands, and GET_M_STACK /
+GET_LASTPACKET with readings that grow with the clock and with every session served. A meter
+number not in the task gets the "no data" answer. A task without SIM_ keys is served as is:
+one line "line1" at 38400 bit/s, no faults. A task without concentrators gets one empty line.
+
+Keys read from a concentrator object (inherited through CHILD.SIM_... like any key):
+  SIM_LINE=NAME        the simulated line it sits on (default line1); concentrators with the
+                       same NAME share one terminal
+  SIM_SPEED=N          its port speed: 38400 (default), 19200 or 9600; a client at another
+                       speed is not heard. Every byte takes its wire time (10 bits) at N.
+  SIM_LATENCY=MS       device time between the end of a request and its answer (default 0)
+  SIM_PASSWORD=TEXT    password protection on: SET_ commands get COMM_PROTECTED until
+                       SET_PTENABLE with TEXT lets one command through
+  SIM_FAULT=LIST       fault triggers, separated by "," (see below)
+  SIM_METERS=LIST      more meter numbers to serve, e.g. 1-300,512
+  SIM_VERSION=TEXT     the GET_VERINFO text
+  SIM_NETSIZE=N        initial network size of GET_CONFIG (default 16)
+  SIM_BILLINGDAY=N     initial billing day (default 1)
+  MAXIDLE=MS           read as the program's timeout (default 200), for the "late" default
+
+Fault triggers: NAME[:ARG][@SCOPE][/EVERY]
+  silence              no answer
+  latency:MS           answer MS later (default 100)
+  noise:N              N garbage bytes before the answer (default 8)
+  bad_crc              answer header CRC damaged
+  bad_sum              answer payload checksum damaged
+  wrong_sender         answer from another address (ADDR xor 0101)
+  late:MS              answer after MS (default 2 x MAXIDLE + 100), past the program's timeout
+  unknown_code         answer code 55, which no command uses
+  vanish               the terminal disappears halfway through the answer
+  control_text         GET_VERINFO text with a line break, an escape sequence and a bell
+  out_of_range         GET_BAUDRATE code 7, clock weekday 9 and month 14, GET_MEM answers
+                       shorter than asked, meter data with a record of an impossible date
+  SCOPE is "all" or request codes joined by "+" (hexadecimal like 85, or names like
+  GET_M_STACK); without it a fault hits every answer except GET_ADDR, so the probe still
+  finds the device. /EVERY hits only every EVERY-th answer in scope.
+  Example: SIM_FAULT=noise:5,bad_sum@GET_M_STACK/2,late@85
+
+Options:
+  --link DIR           also make DIR/LINE, a symbolic link to each line's terminal
+  --speed N            speed of every concentrator (overrides SIM_SPEED)
+  --latency MS         latency of every concentrator (overrides SIM_LATENCY)
+  --fault SPEC         add a fault trigger to every concentrator (repeatable)
+  --clock "YYYY-MM-DD hh:mm:ss"
+                       the simulated clock starts at this local time and runs from there
+  --ignore-stdin       keep running when standard input closes (stop with SIGINT/SIGTERM)
+  -v, --verbose        show every request and what was answered on standard error
+  -h, --help           this text
+)";
+
+bool ParseClock(const std::string& text, zentyl::CalendarTime& c) {
+    int y, mo, d, h, mi, s;
+    char tail;
+    if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6) {
+        return false;
+    }
+    if (y < 2000 || y > 2255 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 ||
+        mi > 59 || s < 0 || s > 59) {
+        return false;
+    }
+    c = zentyl::CalendarTime{y, mo, d, h, mi, s, 0};
+    return true;
+}
+
+int Usage(const std::string& message) {
+    std::cerr << "zentyl-sim: " << message << "\n(zentyl-sim --help shows the usage)\n";
+    return 2;
+}
+
+std::optional<int> NumberOption(const std::string& text, int min, int max) {
+    const auto v = zentyl::ParseInt32(text);
+    if (!v || *v < min || *v > max) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace zentyl::sim;
+    signal(SIGPIPE, SIG_IGN);
+    SimOptions options;
+    std::string task;
+    bool watch_stdin = true;
+    bool verbose = false;
+    std::optional<zentyl::CalendarTime> clock_start;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= args.size()) return std::nullopt;
+            return args[++i];
+        };
+        if (a == "-h" || a == "--help") {
+            std::cout << kHelp;
+            return 0;
+        } else if (a == "-v" || a == "--verbose") {
+            verbose = true;
+        } else if (a == "--ignore-stdin") {
+            watch_stdin = false;
+        } else if (a == "--link") {
+            const auto v = value();
+            if (!v || v->empty()) return Usage("--link needs a folder");
+            options.link_dir = *v;
+        } else if (a == "--speed") {
+            const auto v = value();
+            const auto n = v ? NumberOption(*v, 0, 1000000) : std::nullopt;
+            if (!n || !IsLineSpeed(*n)) return Usage("--speed takes 38400, 19200 or 9600");
+            options.overrides.speed = *n;
+        } else if (a == "--latency") {
+            const auto v = value();
+            const auto n = v ? NumberOption(*v, 0, 600000) : std::nullopt;
+            if (!n) return Usage("--latency takes milliseconds from 0 to 600000");
+            options.overrides.latency_ms = *n;
+        } else if (a == "--fault") {
+            const auto v = value();
+            if (!v) return Usage("--fault needs a fault trigger");
+            try {
+                const auto faults = ParseFaultList(*v);
+                options.overrides.faults.insert(options.overrides.faults.end(), faults.begin(),
+                                                faults.end());
+            } catch (const ConfigError& e) {
+                return Usage(e.what());
+            }
+        } else if (a == "--clock") {
+            const auto v = value();
+            zentyl::CalendarTime c;
+            if (!v || !ParseClock(*v, c)) return Usage("--clock takes \"YYYY-MM-DD hh:mm:ss\"");
+            clock_start = c;
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage("unknown option " + a);
+        } else if (task.empty()) {
+            task = a;
+        } else {
+            return Usage("one task file only");
+        }
+    }
+    if (task.empty()) return Usage("no task file given");
+
+    if (clock_start) {
+        const double origin = zentyl::DateTime::FromCalendar(*clock_start).Days();
+        const std::int64_t t0 = MonotonicNs();
+        options.wall = [origin, t0] {
+            return zentyl::DateTime(origin + static_cast<double>(MonotonicNs() - t0) / 86.4e12);
+        };
+    }
+    if (verbose) options.trace = [](const std::string& line) { std::cerr << line << std::endl; };
+
+    // Signals are taken by the main thread only, through a descriptor it polls.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    const int signal_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
+
+    std::unique_ptr<SimNetwork> net;
+    try {
+        net = SimNetwork::StartFromTaskFile(zentyl::PathFromUtf8(task), std::move(options));
+    } catch (const std::exception& e) {
+        std::cerr << "zentyl-sim: " << e.what() << "\n";
+        return 1;
+    }
+    std::string ready = "ready";
+    for (const SimLineInfo& line : net->Lines())
+        ready += " " + line.name + "=" + line.path;
+    std::cout << ready << std::endl;
+
+    std::vector<pollfd> fds{{signal_fd, POLLIN, 0}};
+    if (watch_stdin) fds.push_back({0, POLLIN, 0});
+    for (bool running = true; running;) {
+        if (poll(fds.data(), fds.size(), -1) < 0) continue;
+        if (fds[0].revents) running = false;
+        if (fds.size() > 1 && fds[1].revents) {
+            char buf[256];
+            if (read(0, buf, sizeof buf) <= 0) running = false;  // closed: the harness is gone
+        }
+    }
+    net->Stop();
+    return 0;
+}

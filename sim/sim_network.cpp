@@ -1,0 +1,182 @@
+#include "sim/sim_network.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+#include <system_error>
+
+#include "core/platform/clock.h"
+
+namespace zentyl::sim {
+
+std::int64_t MonotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::unique_ptr<SimNetwork> SimNetwork::Start(const NetworkConfig& config, SimOptions options) {
+    std::unique_ptr<SimNetwork> net(new SimNetwork());
+    WallClock wall = options.wall ? options.wall : [] { return SystemClock().Now(); };
+    const DateTime started = wall();
+    for (const std::string& name : config.LineNames()) {
+        std::vector<ConcentratorConfig> on_line;
+        for (const ConcentratorConfig& c : config.concentrators) {
+            if (c.line == name) on_line.push_back(c);
+        }
+        Line line;
+        line.pty = std::make_unique<PtyLine>();
+        line.engine = std::make_unique<LineEngine>(name, on_line, started, wall, options.trace);
+        SimLineInfo info{name, line.pty->Path(), {}};
+        if (!options.link_dir.empty()) {
+            const std::filesystem::path link = options.link_dir / name;
+            std::error_code ec;
+            std::filesystem::create_directories(options.link_dir, ec);
+            if (std::filesystem::is_symlink(link, ec)) std::filesystem::remove(link, ec);
+            std::filesystem::create_symlink(info.path, link);  // throws with the reason
+            info.link = link.string();
+        }
+        net->infos_.push_back(std::move(info));
+        net->lines_.push_back(std::move(line));
+    }
+    if (pipe(net->wake_) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+    net->thread_ = std::thread([n = net.get()] { n->Run(); });
+    return net;
+}
+
+SimNetwork::~SimNetwork() {
+    Stop();
+}
+
+void SimNetwork::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        stopping_ = true;
+    }
+    if (wake_[1] >= 0) {
+        const char c = 'x';
+        [[maybe_unused]] const auto n = write(wake_[1], &c, 1);
+    }
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        RemoveLink(i);
+        lines_[i].pty->Close();
+    }
+    for (int& fd : wake_) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+}
+
+void SimNetwork::RemoveLink(std::size_t index) {
+    SimLineInfo& info = infos_[index];
+    if (info.link.empty()) return;
+    std::error_code ec;
+    // Only our own link: another simulator may have taken the name since.
+    if (std::filesystem::read_symlink(info.link, ec) == info.path) {
+        std::filesystem::remove(info.link, ec);
+    }
+}
+
+void SimNetwork::Run() {
+    std::vector<pollfd> fds;
+    std::vector<std::size_t> owners;
+    for (;;) {
+        fds.assign(1, pollfd{wake_[0], POLLIN, 0});
+        owners.clear();
+        std::int64_t next_due = -1;
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            for (std::size_t i = 0; i < lines_.size(); ++i) {
+                if (lines_[i].vanished) continue;
+                fds.push_back(pollfd{lines_[i].pty->MasterFd(), POLLIN, 0});
+                owners.push_back(i);
+                if (const auto due = lines_[i].engine->NextDue()) {
+                    next_due = next_due < 0 ? *due : std::min(next_due, *due);
+                }
+            }
+        }
+        timespec wait{};
+        timespec* timeout = nullptr;
+        if (next_due >= 0) {
+            const std::int64_t ns = std::max<std::int64_t>(0, next_due - MonotonicNs());
+            wait.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+            wait.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+            timeout = &wait;
+        }
+        const int ready = ppoll(fds.data(), fds.size(), timeout, nullptr);
+        if (ready < 0 && errno != EINTR) return;
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        const std::int64_t now = MonotonicNs();
+        for (std::size_t k = 1; k < fds.size(); ++k) {
+            if (fds[k].revents & POLLIN) ServeReadable(lines_[owners[k - 1]], now);
+        }
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            Flush(lines_[i], i, MonotonicNs());
+    }
+}
+
+void SimNetwork::ServeReadable(Line& line, std::int64_t now_ns) {
+    std::uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t n = read(line.pty->MasterFd(), buffer, sizeof buffer);
+        if (n <= 0) return;  // EAGAIN, or EIO while no client has the port open
+        line.engine->Receive(now_ns, buffer, static_cast<int>(n), line.pty->ClientSpeed());
+    }
+}
+
+void SimNetwork::Flush(Line& line, std::size_t index, std::int64_t now_ns) {
+    if (line.vanished) return;
+    std::vector<std::uint8_t> out;
+    const bool vanish = line.engine->TakeDue(now_ns, out);
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = write(line.pty->MasterFd(), out.data() + done, out.size() - done);
+        if (n <= 0) break;  // nobody reads and the terminal's queue is full: bytes are lost
+        done += static_cast<std::size_t>(n);
+    }
+    if (vanish) {
+        line.vanished = true;
+        line.pty->Close();
+        RemoveLink(index);
+    }
+}
+
+std::size_t SimNetwork::IndexOf(std::string_view line) const {
+    for (std::size_t i = 0; i < infos_.size(); ++i) {
+        if (infos_[i].name == line) return i;
+    }
+    throw std::out_of_range("no simulated line named \"" + std::string(line) + "\"");
+}
+
+std::string SimNetwork::PtyPath(std::string_view line) const {
+    return infos_[IndexOf(line)].path;
+}
+
+std::vector<ConcentratorState> SimNetwork::States(std::string_view line) const {
+    const std::size_t i = IndexOf(line);
+    std::lock_guard lock(mutex_);
+    return lines_[i].engine->States();
+}
+
+LineCounters SimNetwork::Counters(std::string_view line) const {
+    const std::size_t i = IndexOf(line);
+    std::lock_guard lock(mutex_);
+    return lines_[i].engine->Counters();
+}
+
+bool SimNetwork::Vanished(std::string_view line) const {
+    const std::size_t i = IndexOf(line);
+    std::lock_guard lock(mutex_);
+    return lines_[i].vanished;
+}
+
+}  // namespace zentyl::sim

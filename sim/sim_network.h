@@ -1,0 +1,84 @@
+#pragma once
+// The simulated field network in-process: one pseudo-terminal per simulated line, served by a
+// background thread until Stop() or destruction. Tests start one from a task text, take the
+// terminal paths, talk to them through a real serial port, and look at the devices' state.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "sim/concentrator.h"
+#include "sim/line_engine.h"
+#include "sim/pty_line.h"
+#include "sim/sim_config.h"
+
+namespace zentyl::sim {
+
+struct SimOptions {
+    Overrides overrides;
+    std::filesystem::path link_dir;  // non-empty: a symbolic link per line, named after it
+    WallClock wall;                  // default: the machine's local clock
+    TraceSink trace;                 // called on the serving thread for every request
+};
+
+struct SimLineInfo {
+    std::string name;
+    std::string path;  // the terminal device the client opens
+    std::string link;  // the stable link to it, or empty
+};
+
+class SimNetwork {
+  public:
+    // Starts serving; throws ConfigError for a bad description, std::system_error when the
+    // terminals cannot be made.
+    static std::unique_ptr<SimNetwork> Start(const NetworkConfig& config, SimOptions options = {});
+    // From the text of a task file (UTF-8, as a test writes it) or a task file on disk.
+    static std::unique_ptr<SimNetwork> StartFromTaskText(std::string_view text,
+                                                         SimOptions options = {});
+    static std::unique_ptr<SimNetwork> StartFromTaskFile(const std::filesystem::path& path,
+                                                         SimOptions options = {});
+
+    ~SimNetwork();
+    SimNetwork(const SimNetwork&) = delete;
+    SimNetwork& operator=(const SimNetwork&) = delete;
+
+    // Stops the thread and removes the terminals and links. Idempotent.
+    void Stop();
+
+    const std::vector<SimLineInfo>& Lines() const { return infos_; }
+    // Path of a line's terminal; throws std::out_of_range for an unknown name.
+    std::string PtyPath(std::string_view line) const;
+    std::vector<ConcentratorState> States(std::string_view line) const;
+    LineCounters Counters(std::string_view line) const;
+    bool Vanished(std::string_view line) const;
+
+  private:
+    struct Line {
+        std::unique_ptr<PtyLine> pty;
+        std::unique_ptr<LineEngine> engine;
+        bool vanished = false;
+    };
+
+    SimNetwork() = default;
+    void Run();
+    void ServeReadable(Line& line, std::int64_t now_ns);
+    void Flush(Line& line, std::size_t index, std::int64_t now_ns);
+    std::size_t IndexOf(std::string_view line) const;
+    void RemoveLink(std::size_t index);
+
+    std::vector<SimLineInfo> infos_;
+    std::vector<Line> lines_;
+    mutable std::mutex mutex_;
+    int wake_[2] = {-1, -1};
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+// Nanoseconds of the monotonic clock the serving thread measures wire time with.
+std::int64_t MonotonicNs();
+
+}  // namespace zentyl::sim

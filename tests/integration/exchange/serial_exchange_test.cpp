@@ -1,0 +1,76 @@
+#include <unistd.h>
+
+#include "tests/integration/exchange/real_conveyor.h"
+#include "tests/support/pty_pair.h"
+
+namespace zentyl::testing {
+namespace {
+
+class SerialExchangeTest : public RealConveyorTest {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.Ok());
+        // a pseudo-terminal has no modem lines; the open must succeed all the same
+        ASSERT_TRUE(port.Open(pty.SlavePath(), 38400)) << port.ErrorText();
+    }
+    PtyPair pty;
+};
+
+TEST_F(SerialExchangeTest, RoundTripsThroughAPseudoTerminal) {
+    FrameResponder device(pty.MasterFd(), EchoData);
+    EnqueueMany(25, 2000);
+    conveyor.RunConveyor(1, 1);
+    EXPECT_EQ(answers, Expected(25));
+    EXPECT_EQ(conveyor.ErrorCount, 0);
+    EXPECT_EQ(counters.TotalSent, 25 * 11);
+    EXPECT_EQ(counters.TotalReceived, 25 * 11);
+}
+
+TEST_F(SerialExchangeTest, WideningPoolKeepsEveryPairing) {
+    FrameResponder device(pty.MasterFd(), EchoData);
+    EnqueueMany(40, 2000);
+    conveyor.RunConveyor(3, 10);
+    EXPECT_EQ(answers, Expected(40));
+}
+
+TEST_F(SerialExchangeTest, VanishingPortEndsTheExchangeAndIsReported) {
+    FrameResponder device(pty.MasterFd(), EchoData,
+                          {.owns_fd = false,
+                           .close_after = 2,
+                           .vanish = [this] { pty.CloseMaster(); },
+                           .gate = false});
+    EnqueueMany(6, 20000);
+    EXPECT_THROW(conveyor.RunConveyor(1, 1), ETooManyErrors);
+    EXPECT_EQ(answers, Expected(2));
+    EXPECT_EQ(LinesContaining("Связь с устройством потеряна"), 1);
+    EXPECT_EQ(LinesContaining("Время ожидания ответа истекло."), 0);
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(SerialExchangeTest, ResetDiscardsWaitingInput) {
+    const std::uint8_t noise[] = {1, 2, 3, 4, 5};
+    ASSERT_EQ(::write(pty.MasterFd(), noise, sizeof noise), 5);
+    ASSERT_TRUE(port.WaitForReadable(2000));
+    conveyor.ResetConveyor();
+    std::uint8_t buffer[16];
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0);
+}
+
+TEST_F(SerialExchangeTest, ReadsNeverWait) {
+    std::uint8_t buffer[16];
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0);
+    EXPECT_FALSE(port.WaitForReadable(0));
+}
+
+TEST(QtSerialPort, MissingPortFailsToOpenWithAReason) {
+    QtSerialPort port;
+    EXPECT_FALSE(port.Open("/dev/zentyl-no-such-port", 38400));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(port.ErrorText().empty());
+    std::uint8_t byte = 0;
+    EXPECT_EQ(port.Write(&byte, 1), 0);
+    EXPECT_EQ(port.Read(&byte, 1), 0);
+}
+
+}  // namespace
+}  // namespace zentyl::testing
