@@ -26,7 +26,7 @@
 namespace zentyl {
 
 namespace {
-constexpr int kDesignedWidth = 900;
+constexpr int kDesignedWidth = 1060;
 constexpr int kDesignedHeight = 600;
 constexpr int kDesignedTabHeight = 181;
 

@@ -18,6 +18,7 @@ class QtUi : public QObject, public Ui {
   public:
     QtUi(QWidget* dialog_parent, ProgressWindow& progress, std::function<bool()> auto_mode);
 
+    void SetDialogParent(QWidget* parent) { parent_ = parent; }
     UiAnswer AskYesNoCancel(const std::string& text) override;
     void ShowInformation(const std::string& text) override;
     void SetProgressText(const std::string& text) override;

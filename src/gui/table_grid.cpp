@@ -95,8 +95,9 @@ void BuildTableGrid(Task& task, TableGrid& grid) {
         grid.Rows.push_back(GridRow{nullptr, {"", ""}});
         return;
     }
-    for (TNode* col = table->FindNextNodeOfType("COLUMN", wmBranch, nullptr); col != nullptr;
-         col = table->FindNextNodeOfType("COLUMN", wmBranch, col)) {
+    // The walks continue from the previous hit, as the tree's walks are made to be used.
+    for (TNode* col = table->FindNextNodeOfType("COLUMN", wmBranch, table); col != nullptr;
+         col = col->FindNextNodeOfType("COLUMN", wmBranch, col)) {
         GridColumn column;
         column.Column = col;
         column.Width = col->GetPropInt("WIDTH", 36);
@@ -121,8 +122,9 @@ void BuildTableGrid(Task& task, TableGrid& grid) {
         grid.SubTitles.resize(1);
     }
     const std::size_t columns = grid.Columns.size();
-    for (TNode* n = task.ObjectsRoot->FindNextCellNode(wmTree, nullptr); n != nullptr;
-         n = task.ObjectsRoot->FindNextCellNode(wmTree, n)) {
+    TNode* root = task.ObjectsRoot.get();
+    for (TNode* n = root->FindNextCellNode(wmTree, root); n != nullptr;
+         n = n->FindNextCellNode(wmTree, n)) {
         grid.Rows.push_back(GridRow{n, std::vector<std::string>(columns)});
     }
     for (int r = 2; r < grid.RowCount(); ++r) grid.FillTableRow(r);

@@ -18,7 +18,10 @@ QColor TextColour(const QString& text) {
 void PlaceText(QPainter& p, int left, int right, const QRect& rect, const QString& text,
                const QString& measured, QChar align) {
     const QFontMetrics m = p.fontMetrics();
-    const int width = m.horizontalAdvance(measured);
+    // A tab counts as one blank, so a title ending in a tab sits slightly left of centre.
+    QString plain = measured;
+    plain.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    const int width = m.horizontalAdvance(plain);
     int x;
     if (align == QLatin1Char('L')) {
         x = left + 3;

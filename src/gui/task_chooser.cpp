@@ -15,18 +15,19 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/model/settings.h"
 #include "core/model/text.h"
-#include "gui/app_state.h"
+#include "core/run/app_context.h"
 #include "gui/dialogs.h"
 #include "gui/text_views.h"
 
 namespace zentyl {
 
-void OpenHelpFile(const AppState& app) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ToQ(PathToUtf8(app.HelpFile()))));
+void OpenHelpFile(const AppContext& app) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(ToQ(PathToUtf8(app.ExeDir / "Zentyl.chm"))));
 }
 
-TaskChooser::TaskChooser(AppState& app, QWidget* parent)
+TaskChooser::TaskChooser(AppContext& app, QWidget* parent)
     : QDialog(parent),
       app_(app),
       combo_(new QComboBox(this)),
@@ -130,10 +131,7 @@ QString ShortenPath(const QString& path, const QFontMetrics& metrics, int width)
 }  // namespace
 
 void TaskChooser::RebuildFileMenu() {
-    app_.RecentList.clear();
-    for (auto& [key, value] : app_.Settings.ReadSectionValues("RecentFiles")) {
-        app_.RecentList.push_back(value);
-    }
+    app_.RecentList = ReadRecentFiles(app_.Settings);
     file_menu_->clear();
     const QFontMetrics metrics(font());
     for (std::size_t i = 0; i < app_.RecentList.size(); ++i) {
@@ -150,7 +148,7 @@ void TaskChooser::RebuildFileMenu() {
 }
 
 int TaskChooser::exec() {
-    setWindowTitle(ToQ(app_.AppTitle) + QStringLiteral(" выбор файла задания"));
+    setWindowTitle(ToQ(app_.Version.AppTitle) + QStringLiteral(" выбор файла задания"));
     RebuildFileMenu();
     if (ChosenFolder.empty()) ChosenFolder = app_.ExeDir;
     ListTaskFiles();

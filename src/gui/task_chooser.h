@@ -9,13 +9,13 @@ class QPushButton;
 
 namespace zentyl {
 
-struct AppState;
+struct AppContext;
 
 // The dialog that picks the task file to load. It only records the choice; callers load.
 class TaskChooser : public QDialog {
     Q_OBJECT
   public:
-    TaskChooser(AppState& app, QWidget* parent = nullptr);
+    TaskChooser(AppContext& app, QWidget* parent = nullptr);
 
     std::filesystem::path ChosenFolder;
     std::string ChosenFile;  // UTF-8 file name
@@ -39,13 +39,13 @@ class TaskChooser : public QDialog {
     void Browse();
     void ComboTextChanged(const QString& text);
 
-    AppState& app_;
+    AppContext& app_;
     QComboBox* combo_;
     QPushButton* ok_;
     QMenu* file_menu_;
 };
 
 // Opens the help file with the desktop's viewer; failures are not reported.
-void OpenHelpFile(const AppState& app);
+void OpenHelpFile(const AppContext& app);
 
 }  // namespace zentyl
