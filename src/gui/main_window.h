@@ -103,6 +103,8 @@ class MainWindow : public QMainWindow {
     void MarkModified();
     void FillLaunchHistoryView();
     void ShowSelectedObject();
+    // The export menu: 0 the clipboard, 1 the ASQ file.
+    void ExportData(int kind);
 
   signals:
     void RunFinished();
@@ -121,7 +123,6 @@ class MainWindow : public QMainWindow {
     void ConnectModel();
     void ApplyViewColour();
     void EditTask();
-    void ExportData(int kind);
     void FillArchiveView();
     void ArchiveActivated(QTreeWidgetItem* item);
     void HistoryActivated(QTreeWidgetItem* item);
