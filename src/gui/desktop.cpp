@@ -24,7 +24,8 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        CurrentDialogs().Ask(nullptr, QMessageBox::Critical, QString(), ToQ(e.what()), QMessageBox::Ok);
+        CurrentDialogs().Ask(nullptr, QMessageBox::Critical, QString(), ToQ(e.what()),
+                             QMessageBox::Ok);
     } catch (...) {
         CurrentDialogs().Ask(nullptr, QMessageBox::Critical, QString(), QStringLiteral("Ошибка"),
                              QMessageBox::Ok);
@@ -89,7 +90,8 @@ void PrintUsage() {
 int RunDesktopProgram(int argc, char** argv) {
     GuardedApplication application(argc, argv);
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         PrintUsage();
         return 0;

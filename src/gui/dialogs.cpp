@@ -25,6 +25,8 @@ Dialogs& CurrentDialogs() {
     return installed ? *installed : real;
 }
 
-void SetDialogs(Dialogs* dialogs) { installed = dialogs; }
+void SetDialogs(Dialogs* dialogs) {
+    installed = dialogs;
+}
 
 }  // namespace zentyl

@@ -90,14 +90,30 @@ QIcon MakeIcon(IconKind kind) {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     switch (kind) {
-        case IconKind::Open: DrawOpen(p); break;
-        case IconKind::Save: DrawSave(p); break;
-        case IconKind::Export: DrawExport(p); break;
-        case IconKind::Edit: DrawEdit(p); break;
-        case IconKind::Run: DrawRun(p); break;
-        case IconKind::Stop: DrawStop(p); break;
-        case IconKind::Help: DrawHelp(p); break;
-        case IconKind::Still: DrawRadar(p, 1.2); break;
+        case IconKind::Open:
+            DrawOpen(p);
+            break;
+        case IconKind::Save:
+            DrawSave(p);
+            break;
+        case IconKind::Export:
+            DrawExport(p);
+            break;
+        case IconKind::Edit:
+            DrawEdit(p);
+            break;
+        case IconKind::Run:
+            DrawRun(p);
+            break;
+        case IconKind::Stop:
+            DrawStop(p);
+            break;
+        case IconKind::Help:
+            DrawHelp(p);
+            break;
+        case IconKind::Still:
+            DrawRadar(p, 1.2);
+            break;
     }
     p.end();
     return QIcon(pm);

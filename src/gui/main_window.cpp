@@ -53,9 +53,9 @@ MainWindow::MainWindow(AppContext& app, ProgressWindow& progress)
     ApplyViewColour();
     tabs_->setCurrentWidget(inventory_view_);
     RefreshStatusBar();
-    run_action_->setToolTip(
-        QStringLiteral("'Click' - получить новые данные\r\n'Ctrl+Click' - прочитать только "
-                       "недостающие данные (PLC-II)\r\n'Shift+Click' - загрузить запросы (PLC-II)"));
+    run_action_->setToolTip(QStringLiteral(
+        "'Click' - получить новые данные\r\n'Ctrl+Click' - прочитать только "
+        "недостающие данные (PLC-II)\r\n'Shift+Click' - загрузить запросы (PLC-II)"));
 
     clock_timer_.setInterval(1000);
     log_timer_.setInterval(1000);
@@ -83,19 +83,29 @@ MainWindow::~MainWindow() {
     stop_requested_ = true;
     if (pump_) pump_->Wake();
     worker_.Join();
+    // The views read the grid and the object tree: they go before the members they read.
+    clock_timer_.stop();
+    caption_timer_.stop();
+    selection_timer_.stop();
+    delete splitter_;
 }
 
 void MainWindow::CreateActions() {
     QToolBar* bar = addToolBar(QStringLiteral("main"));
     bar->setMovable(false);
     bar->setObjectName(QStringLiteral("ToolBarMain"));
-    open_action_ = bar->addAction(MakeIcon(IconKind::Open), QStringLiteral("Открыть другой файл задания"));
+    open_action_ =
+        bar->addAction(MakeIcon(IconKind::Open), QStringLiteral("Открыть другой файл задания"));
     save_action_ = bar->addAction(MakeIcon(IconKind::Save), QStringLiteral("Сохранить задание"));
     save_action_->setEnabled(false);
     auto* export_menu = new QMenu(this);
-    export_menu->addAction(QStringLiteral("... в Clipboard как текст с табуляциями типа: \"дата\" \"потребление\""), this, [this] { ExportData(0); });
-    export_menu->addAction(QStringLiteral("... в файл формата \"Тарвекс\" г.Москва"), this, [this] { ExportData(1); });
-    export_action_ = bar->addAction(MakeIcon(IconKind::Export), QStringLiteral("Экспортировать данные в ..."));
+    export_menu->addAction(
+        QStringLiteral("... в Clipboard как текст с табуляциями типа: \"дата\" \"потребление\""),
+        this, [this] { ExportData(0); });
+    export_menu->addAction(QStringLiteral("... в файл формата \"Тарвекс\" г.Москва"), this,
+                           [this] { ExportData(1); });
+    export_action_ =
+        bar->addAction(MakeIcon(IconKind::Export), QStringLiteral("Экспортировать данные в ..."));
     export_action_->setMenu(export_menu);
     if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(export_action_))) {
         button->setPopupMode(QToolButton::InstantPopup);
@@ -108,10 +118,14 @@ void MainWindow::CreateActions() {
     bar->addSeparator();
     help_action_ = bar->addAction(MakeIcon(IconKind::Help), QStringLiteral("Вызов справки"));
 
-    connect(open_action_, &QAction::triggered, this, [this] { Guarded("open", [this] { OpenTask(); }); });
-    connect(save_action_, &QAction::triggered, this, [this] { Guarded("save", [this] { SaveTask(); }); });
-    connect(edit_action_, &QAction::triggered, this, [this] { Guarded("edit", [this] { EditTask(); }); });
-    connect(run_action_, &QAction::triggered, this, [this] { Guarded("run", [this] { RunTask(); }); });
+    connect(open_action_, &QAction::triggered, this,
+            [this] { Guarded("open", [this] { OpenTask(); }); });
+    connect(save_action_, &QAction::triggered, this,
+            [this] { Guarded("save", [this] { SaveTask(); }); });
+    connect(edit_action_, &QAction::triggered, this,
+            [this] { Guarded("edit", [this] { EditTask(); }); });
+    connect(run_action_, &QAction::triggered, this,
+            [this] { Guarded("run", [this] { RunTask(); }); });
     connect(help_action_, &QAction::triggered, this, [this] { OpenHelpFile(app_); });
 }
 
@@ -124,10 +138,12 @@ void MainWindow::CreateViews() {
     dat_view_ = new LineView;
     log_view_ = new LineView;
     object_view_ = new ObjectView;
-    archives_ = MakeList({QStringLiteral("Дата/время"), QStringLiteral("Размер"), QStringLiteral("Файл")}, nullptr);
-    history_ = MakeList({QStringLiteral("Дата/время"), QStringLiteral("Файл"), QStringLiteral("Синопсис"),
-                         QStringLiteral("Всего"), QStringLiteral("GSM")},
-                        nullptr);
+    archives_ = MakeList(
+        {QStringLiteral("Дата/время"), QStringLiteral("Размер"), QStringLiteral("Файл")}, nullptr);
+    history_ =
+        MakeList({QStringLiteral("Дата/время"), QStringLiteral("Файл"), QStringLiteral("Синопсис"),
+                  QStringLiteral("Всего"), QStringLiteral("GSM")},
+                 nullptr);
     object_page_ = object_view_;
     archive_page_ = archives_;
     history_page_ = history_;
@@ -187,9 +203,13 @@ void MainWindow::CreateTray() {
     tray_->setContextMenu(menu);
 }
 
-QString MainWindow::PanelText(int panel) const { return panels_.value(panel) ? panels_[panel]->text() : QString(); }
+QString MainWindow::PanelText(int panel) const {
+    return panels_.value(panel) ? panels_[panel]->text() : QString();
+}
 
-QString MainWindow::Caption() const { return windowTitle(); }
+QString MainWindow::Caption() const {
+    return windowTitle();
+}
 
 void MainWindow::ApplyViewColour() {
     QColor colour = QApplication::palette().color(QPalette::Base);
@@ -206,12 +226,14 @@ void MainWindow::Guarded(const char* what, const std::function<void()>& command)
     try {
         command();
     } catch (const std::exception& e) {
-        CurrentDialogs().Ask(this, QMessageBox::Critical, ToQ(app_.Version.AppTitle),
-                             QStringLiteral("Ошибка (%1): %2").arg(QLatin1String(what), ToQ(e.what())),
-                             QMessageBox::Ok);
+        CurrentDialogs().Ask(
+            this, QMessageBox::Critical, ToQ(app_.Version.AppTitle),
+            QStringLiteral("Ошибка (%1): %2").arg(QLatin1String(what), ToQ(e.what())),
+            QMessageBox::Ok);
     } catch (...) {
         CurrentDialogs().Ask(this, QMessageBox::Critical, ToQ(app_.Version.AppTitle),
-                             QStringLiteral("Ошибка (%1)").arg(QLatin1String(what)), QMessageBox::Ok);
+                             QStringLiteral("Ошибка (%1)").arg(QLatin1String(what)),
+                             QMessageBox::Ok);
     }
 }
 
@@ -277,8 +299,9 @@ void MainWindow::PlaceFromSettings() {
     const IniFile& s = app_.Settings;
     const int height = s.ReadInteger("Position", "Height", kDesignedHeight);
     const int width = s.ReadInteger("Position", "Width", kDesignedWidth);
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                          : QRect(0, 0, 1280, 1024);
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->geometry()
+                             : QRect(0, 0, 1280, 1024);
     const int top = s.ReadInteger("Position", "Top", (screen.height() - height) / 2);
     const int left = s.ReadInteger("Position", "Left", (screen.width() - width) / 2);
     setGeometry(left, top, width, height);
@@ -296,9 +319,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     CommitObjectEdit();
     if (save_action_->isEnabled()) {
-        const auto answer = CurrentDialogs().Ask(this, QMessageBox::Warning, ToQ(app_.Version.AppTitle),
-                                                 QStringLiteral("Сохранить изменения в файле задания?"),
-                                                 QMessageBox::Yes | QMessageBox::No);
+        const auto answer =
+            CurrentDialogs().Ask(this, QMessageBox::Warning, ToQ(app_.Version.AppTitle),
+                                 QStringLiteral("Сохранить изменения в файле задания?"),
+                                 QMessageBox::Yes | QMessageBox::No);
         if (answer == QMessageBox::Yes) Guarded("save", [this] { SaveTask(); });
     }
     WritePosition();

@@ -27,14 +27,13 @@ namespace {
 // The exchange of a run with its fixed frame: the opening lines, the outcome, the summary.
 // Runs on the worker thread; returns the outcome for the launch history.
 std::string ExecuteTask(AppContext& app, Pump& pump, const ExchangeRoutine& exchange,
-                        std::atomic<bool>& stop, DateTime data_time, std::string& synopsis) {
+                        DateTime data_time, std::string& synopsis) {
     app.Counters.Reset();
     RunLog& log = app.Log;
     log.LogMessage(FormatDateTime(app.clock.Now()), LogInfo);
     log.LogMessage("Версия программы: '" + app.Version.AppTitle + "'.", LogInfo);
     log.LogMessage(" ", LogInfo);
     log.LogMessage("Начинаем исполнение задания '" + app.task.TaskFileName + "'.", LogInfo);
-    stop = false;
     std::string outcome;
     try {
         if (exchange) exchange(app, pump);
@@ -44,7 +43,8 @@ std::string ExecuteTask(AppContext& app, Pump& pump, const ExchangeRoutine& exch
         log.LogMessage("Выполнение задания прервано пользователем.", LogWarning);
         outcome = "User Stop";
     } catch (const std::exception& e) {
-        if (*e.what() != '\0') log.LogMessage(std::string("Задание прервано: ") + e.what(), LogError);
+        if (*e.what() != '\0')
+            log.LogMessage(std::string("Задание прервано: ") + e.what(), LogError);
         outcome = "Aborted";
     } catch (...) {
         outcome = "Aborted";
@@ -68,10 +68,11 @@ void MainWindow::SetRunningState(bool running) {
     edit_action_->setEnabled(!running);
     export_action_->setEnabled(!running);
     run_action_->setIcon(MakeIcon(running ? IconKind::Stop : IconKind::Run));
-    run_action_->setToolTip(running ? QStringLiteral("Остановить задание")
-                                    : QStringLiteral("'Click' - получить новые данные\r\n'Ctrl+Click' - "
-                                                     "прочитать только недостающие данные (PLC-II)\r\n"
-                                                     "'Shift+Click' - загрузить запросы (PLC-II)"));
+    run_action_->setToolTip(
+        running ? QStringLiteral("Остановить задание")
+                : QStringLiteral("'Click' - получить новые данные\r\n'Ctrl+Click' - "
+                                 "прочитать только недостающие данные (PLC-II)\r\n"
+                                 "'Shift+Click' - загрузить запросы (PLC-II)"));
     // While the worker uses the task's objects the window shows none of them.
     tabs_->setTabVisible(tabs_->indexOf(object_page_), !running);
     tabs_->setTabVisible(tabs_->indexOf(history_page_), !running);
@@ -106,11 +107,14 @@ void MainWindow::RunTask() {
     }
     run_start_ = app_.clock.Now();
     if (app_.task.TaskFileAge && *app_.task.TaskFileAge != stamp) {
-        const QString text = QStringLiteral("ВНИМАНИЕ! Файл задания\r\n'") + ToQ(PathToUtf8(path)) +
-                             QStringLiteral("'\r\nбыл изменён.\r\nYes - загрузить новую версию и выполнить задание\r\n"
-                                            "No - выполнить старую версию задания\r\nCancel - ничего не делать");
-        const auto answer = CurrentDialogs().Ask(this, QMessageBox::Warning, ToQ(app_.Version.AppTitle), text,
-                                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        const QString text =
+            QStringLiteral("ВНИМАНИЕ! Файл задания\r\n'") + ToQ(PathToUtf8(path)) +
+            QStringLiteral(
+                "'\r\nбыл изменён.\r\nYes - загрузить новую версию и выполнить задание\r\n"
+                "No - выполнить старую версию задания\r\nCancel - ничего не делать");
+        const auto answer =
+            CurrentDialogs().Ask(this, QMessageBox::Warning, ToQ(app_.Version.AppTitle), text,
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel) return;
         if (answer == QMessageBox::Yes) {
             chooser_->ChosenFolder = app_.task.TaskDir;
@@ -120,7 +124,8 @@ void MainWindow::RunTask() {
         }
     }
     app_.task.TaskFileAge = stamp;
-    AddLaunchHistoryLine(app_.LaunchHistoryList, FormatLaunchStart(run_start_) + "\t" + app_.task.TaskFileName);
+    AddLaunchHistoryLine(app_.LaunchHistoryList,
+                         FormatLaunchStart(run_start_) + "\t" + app_.task.TaskFileName);
     run_synopsis_.clear();
 
     object_view_->Forget();
@@ -131,9 +136,11 @@ void MainWindow::RunTask() {
     counters_.Pending = 0;
     counters_.Active = 0;
     pump_ = std::make_unique<WorkerPump>(stop_requested_);
+    // Cleared here, not on the worker, so that a stop made right after the start is not lost.
+    stop_requested_ = false;
     const DateTime data_time = app_.task.DataTime;
     worker_.Start([this, data_time] {
-        run_outcome_ = ExecuteTask(app_, *pump_, exchange_, stop_requested_, data_time, run_synopsis_);
+        run_outcome_ = ExecuteTask(app_, *pump_, exchange_, data_time, run_synopsis_);
     });
 }
 
@@ -185,7 +192,8 @@ void MainWindow::ShowManualControl() {
     app_.Colour = ViewColour::Window;
     ApplyViewColour();
     CurrentDialogs().Ask(this, QMessageBox::Information, ToQ(app_.Version.AppTitle),
-                         QStringLiteral("Внимание! Программа перешла на ручное управление."), QMessageBox::Ok);
+                         QStringLiteral("Внимание! Программа перешла на ручное управление."),
+                         QMessageBox::Ok);
     app_.Start.AutoMode = false;
     app_.Start.StartMinimised = false;
     emit AutoModeFinished();
@@ -209,9 +217,6 @@ void MainWindow::AutoStep() {
             auto_phase_ = AutoPhase::Next;
             [[fallthrough]];
         case AutoPhase::Next: {
-            while (auto_index_ < app_.Start.TaskFiles.size() && StartsWith(app_.Start.TaskFiles[auto_index_], "/")) {
-                ++auto_index_;
-            }
             if (auto_index_ >= app_.Start.TaskFiles.size()) {
                 auto_phase_ = AutoPhase::Idle;
                 emit AutoModeFinished();

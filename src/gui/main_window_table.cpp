@@ -12,7 +12,7 @@ namespace zentyl {
 
 namespace {
 
-constexpr const char* kReadingPrefixes[] = {"SUM-",    "T1-",     "T2-",   "T3-",  "T4-",
+constexpr const char* kReadingPrefixes[] = {"SUM-",    "T1-",     "T2-",    "T3-",   "T4-",
                                             "COLD_A-", "COLD_B-", "HOT_A-", "HOT_B-"};
 
 bool HasReadingPrefix(const std::string& line) {
@@ -50,11 +50,14 @@ void MainWindow::ShowSelectedObject() {
     object_view_->ShowObject(first >= 2 ? grid_.DataRow(first).Object : nullptr);
 }
 
-void MainWindow::CommitObjectEdit() { object_view_->Apply(); }
+void MainWindow::CommitObjectEdit() {
+    object_view_->Apply();
+}
 
 void MainWindow::TableContextMenu(const QPoint& pos) {
     const bool has_rows = !grid_.Rows.empty() && !RunInProgress();
-    for (QAction* action : table_menu_->actions()) action->setEnabled(has_rows);
+    for (QAction* action : table_menu_->actions())
+        action->setEnabled(has_rows);
     table_menu_->popup(table_->viewport()->mapToGlobal(pos));
 }
 
@@ -71,8 +74,10 @@ void MainWindow::DeleteSelectedObjects() {
     std::vector<TNode*> tops;
     for (TNode* node : selected) {
         bool nested = false;
-        for (TNode* other : selected) nested = nested || (other != node && IsInside(node, other));
-        if (!nested && std::find(tops.begin(), tops.end(), node) == tops.end()) tops.push_back(node);
+        for (TNode* other : selected)
+            nested = nested || (other != node && IsInside(node, other));
+        if (!nested && std::find(tops.begin(), tops.end(), node) == tops.end())
+            tops.push_back(node);
     }
     grid_.Rows.erase(grid_.Rows.begin() + (first - 2), grid_.Rows.begin() + (last - 1));
     for (TNode* node : tops) {
@@ -98,11 +103,13 @@ void MainWindow::ClearSelectedData() {
         node->DeleteProp("BINDATA");
         auto& props = node->Props;
         for (std::size_t i = props.size(); i-- > 0;) {
-            if (HasReadingPrefix(props[i])) props.erase(props.begin() + static_cast<std::ptrdiff_t>(i));
+            if (HasReadingPrefix(props[i]))
+                props.erase(props.begin() + static_cast<std::ptrdiff_t>(i));
         }
         for (int c = 0; c < node->ChildCount(); ++c) {
             TNode* child = node->Child(c);
-            for (const char* key : {"REQ", "ARDY", "ANS", "TIMEDATE"}) child->DeleteProp(key);
+            for (const char* key : {"REQ", "ARDY", "ANS", "TIMEDATE"})
+                child->DeleteProp(key);
         }
         grid_.FillTableRow(r);
     }

@@ -84,7 +84,9 @@ void MainWindow::LoadFrom(const fs::path& folder, const std::string& file) {
     FillLaunchHistoryView();
 }
 
-void MainWindow::LoadTask() { LoadFrom(chooser_->ChosenFolder, chooser_->ChosenFile); }
+void MainWindow::LoadTask() {
+    LoadFrom(chooser_->ChosenFolder, chooser_->ChosenFile);
+}
 
 void MainWindow::OpenTask() {
     if (RunInProgress()) return;
@@ -114,11 +116,12 @@ void MainWindow::EditTask() {
     if (editor.empty()) {
         const auto answer = CurrentDialogs().Ask(
             this, QMessageBox::Information, ToQ(app_.Version.AppTitle),
-            QStringLiteral("Укажите внешний текстовый процессор\r\nдля редактирования файла задания."),
+            QStringLiteral(
+                "Укажите внешний текстовый процессор\r\nдля редактирования файла задания."),
             QMessageBox::Ok | QMessageBox::Cancel);
         if (answer != QMessageBox::Ok) return;
-        const QString chosen = CurrentDialogs().OpenFileName(this, ToQ(app_.Version.AppTitle), QString(),
-                                                             QStringLiteral("Приложения (*)"));
+        const QString chosen = CurrentDialogs().OpenFileName(
+            this, ToQ(app_.Version.AppTitle), QString(), QStringLiteral("Приложения (*)"));
         if (chosen.isEmpty()) return;
         editor = FromQ(chosen);
         app_.Settings.WriteString("ExternalDatFileEditor", "Path", editor);
@@ -143,8 +146,8 @@ void MainWindow::ExportData(int kind) {
     Guarded("export", [this] {
         if (!export_asq_) throw std::runtime_error("экспорт в файл ASQ недоступен");
         const std::string message = export_asq_(app_);
-        CurrentDialogs().Ask(this, QMessageBox::Information, ToQ(app_.Version.AppTitle), ToQ(message),
-                             QMessageBox::Ok);
+        CurrentDialogs().Ask(this, QMessageBox::Information, ToQ(app_.Version.AppTitle),
+                             ToQ(message), QMessageBox::Ok);
     });
 }
 

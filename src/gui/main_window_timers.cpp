@@ -36,8 +36,9 @@ void MainWindow::ClockTick() {
     const DateTime now = app_.clock.Now();
     panels_[4]->setText(QStringLiteral("Местное время: ") + ToQ(FormatLongTime(now)) +
                         QStringLiteral(", дата: ") + ToQ(FormatShortDate(now)));
-    panels_[5]->setText(
-        QStringLiteral("Конвейер: %1/%2").arg(counters_.Pending.load()).arg(counters_.Active.load()));
+    panels_[5]->setText(QStringLiteral("Конвейер: %1/%2")
+                            .arg(counters_.Pending.load())
+                            .arg(counters_.Active.load()));
     RefreshStatusBar();
 
     // The file-change watch waits while a run uses the task's objects, and while its own
@@ -48,10 +49,11 @@ void MainWindow::ClockTick() {
     if (ec || stamp == *app_.task.TaskFileAge) return;
     watch_busy_ = true;
     clock_timer_.stop();
-    const QString text = QStringLiteral("Файл задания '") + ToQ(app_.task.TaskFileName) +
-                         QStringLiteral("'\r\nбыл изменён внешним редактором.\r\nЗагрузить новую версию?");
-    const auto answer = CurrentDialogs().Ask(this, QMessageBox::Warning, ToQ(app_.Version.AppTitle), text,
-                                             QMessageBox::Ok | QMessageBox::Cancel);
+    const QString text =
+        QStringLiteral("Файл задания '") + ToQ(app_.task.TaskFileName) +
+        QStringLiteral("'\r\nбыл изменён внешним редактором.\r\nЗагрузить новую версию?");
+    const auto answer = CurrentDialogs().Ask(this, QMessageBox::Warning, ToQ(app_.Version.AppTitle),
+                                             text, QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok && !RunInProgress()) {
         Guarded("reload", [this] {
             chooser_->ChosenFolder = app_.task.TaskDir;
@@ -67,7 +69,8 @@ void MainWindow::CaptionTick() {
     QString mark;
     if (app_.Start.AutoMode) {
         ++blink_;
-        if (blink_ % 2 == 0) mark = QStringLiteral(" ВНИМАНИЕ! ПРОГРАММА РАБОТАЕТ В АВТОМАТИЧЕСКОМ РЕЖИМЕ!");
+        if (blink_ % 2 == 0)
+            mark = QStringLiteral(" ВНИМАНИЕ! ПРОГРАММА РАБОТАЕТ В АВТОМАТИЧЕСКОМ РЕЖИМЕ!");
     } else if (save_action_->isEnabled()) {
         mark = QStringLiteral(" *");
     }

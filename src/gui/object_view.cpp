@@ -1,7 +1,7 @@
 #include "gui/object_view.h"
 
-#include <QFontDatabase>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QKeyEvent>
 
 #include "core/model/node.h"
@@ -21,7 +21,8 @@ void ObjectView::ShowObject(TNode* node) {
     modified_ = false;
     QStringList lines;
     if (node != nullptr) {
-        for (const std::string& line : node->Props) lines.append(ToQ(line));
+        for (const std::string& line : node->Props)
+            lines.append(ToQ(line));
     }
     setPlainText(lines.join(QChar('\n')));
 }
@@ -37,7 +38,8 @@ bool ObjectView::Apply() {
     // The lines exactly as they stand; a line without "=" stays a line of its own.
     std::vector<std::string> props;
     const QStringList lines = toPlainText().split(QChar('\n'));
-    for (const QString& line : lines) props.push_back(FromQ(line));
+    for (const QString& line : lines)
+        props.push_back(FromQ(line));
     if (!props.empty() && props.back().empty()) props.pop_back();
     shown_->Props = std::move(props);
     if (OnApplied) OnApplied(*shown_);

@@ -35,8 +35,14 @@ void ProgressWindow::SetProgressPosition(int value) {
     if (isVisible()) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-int ProgressWindow::Position() const { return bar_->value(); }
-int ProgressWindow::Maximum() const { return bar_->maximum(); }
-QString ProgressWindow::Text() const { return label_->text(); }
+int ProgressWindow::Position() const {
+    return bar_->value();
+}
+int ProgressWindow::Maximum() const {
+    return bar_->maximum();
+}
+QString ProgressWindow::Text() const {
+    return label_->text();
+}
 
 }  // namespace zentyl

@@ -17,17 +17,16 @@ void QtUi::OnWindowThread(const std::function<void()>& fn, bool wait) {
         fn();
         return;
     }
-    QMetaObject::invokeMethod(this, fn,
-                              wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, fn, wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
 UiAnswer QtUi::AskYesNoCancel(const std::string& text) {
     UiAnswer answer = UiAnswer::Cancel;
     OnWindowThread(
         [&] {
-            const auto button = CurrentDialogs().Ask(
-                parent_, QMessageBox::Warning, QString(), ToQ(text),
-                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            const auto button =
+                CurrentDialogs().Ask(parent_, QMessageBox::Warning, QString(), ToQ(text),
+                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             answer = button == QMessageBox::Yes  ? UiAnswer::Yes
                      : button == QMessageBox::No ? UiAnswer::No
                                                  : UiAnswer::Cancel;

@@ -36,7 +36,9 @@ RunWorker::RunWorker(QObject* parent) : QObject(parent) {
     qRegisterMetaType<std::exception_ptr>();
 }
 
-RunWorker::~RunWorker() { Join(); }
+RunWorker::~RunWorker() {
+    Join();
+}
 
 void RunWorker::Start(std::function<void()> exchange) {
     Join();

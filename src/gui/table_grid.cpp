@@ -10,17 +10,19 @@ namespace zentyl {
 
 namespace {
 
-const char* const kMonthNames[] = {"Январь", "Февраль", "Март",     "Апрель",
-                                   "Май",    "Июнь",    "Июль",     "Август",
-                                   "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+const char* const kMonthNames[] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                                   "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
 
 std::string ExpandTitle(std::string text, const CalendarTime& t) {
-    const std::pair<const char*, std::string> marks[] = {
-        {"%Y", PadDecimal(t.year, 4)},  {"%M", PadDecimal(t.month, 2)},
-        {"%N", kMonthNames[(t.month + 11) % 12]},
-        {"%D", PadDecimal(t.day, 2)},   {"%h", PadDecimal(t.hour, 2)},
-        {"%m", PadDecimal(t.minute, 2)}, {"%s", PadDecimal(t.second, 2)}};
-    for (const auto& [mark, value] : marks) text = ReplaceAll(text, mark, value);
+    const std::pair<const char*, std::string> marks[] = {{"%Y", PadDecimal(t.year, 4)},
+                                                         {"%M", PadDecimal(t.month, 2)},
+                                                         {"%N", kMonthNames[(t.month + 11) % 12]},
+                                                         {"%D", PadDecimal(t.day, 2)},
+                                                         {"%h", PadDecimal(t.hour, 2)},
+                                                         {"%m", PadDecimal(t.minute, 2)},
+                                                         {"%s", PadDecimal(t.second, 2)}};
+    for (const auto& [mark, value] : marks)
+        text = ReplaceAll(text, mark, value);
     return text;
 }
 
@@ -63,7 +65,8 @@ void TableGrid::FillTableRow(int row) {
     GridRow& data = DataRow(row);
     if (data.Object == nullptr) return;
     for (std::size_t c = 0; c < Columns.size(); ++c) {
-        if (Columns[c].Column != nullptr) data.Cells[c] = GetCellText(*data.Object, *Columns[c].Column);
+        if (Columns[c].Column != nullptr)
+            data.Cells[c] = GetCellText(*data.Object, *Columns[c].Column);
     }
 }
 
@@ -82,7 +85,8 @@ int TableGrid::UnlinkSubtree(const TNode* node) {
 void BuildTableGrid(Task& task, TableGrid& grid) {
     grid = TableGrid{};
     double shift = 0;
-    if (task.OptionsNode != nullptr) shift = task.OptionsNode->GetPropInt("TARGET_TIMESHIFT", 0) / 24.0;
+    if (task.OptionsNode != nullptr)
+        shift = task.OptionsNode->GetPropInt("TARGET_TIMESHIFT", 0) / 24.0;
     task.TargetTime = SystemClock().Now() + DateTime(shift);
     const CalendarTime target = task.TargetTime.ToCalendar();
     const CalendarTime data_time = task.DataTime.ToCalendar();
@@ -127,7 +131,8 @@ void BuildTableGrid(Task& task, TableGrid& grid) {
          n = n->FindNextCellNode(wmTree, n)) {
         grid.Rows.push_back(GridRow{n, std::vector<std::string>(columns)});
     }
-    for (int r = 2; r < grid.RowCount(); ++r) grid.FillTableRow(r);
+    for (int r = 2; r < grid.RowCount(); ++r)
+        grid.FillTableRow(r);
 }
 
 }  // namespace zentyl

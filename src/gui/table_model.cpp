@@ -4,7 +4,8 @@
 
 namespace zentyl {
 
-TableModel::TableModel(TableGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
+TableModel::TableModel(TableGrid& grid, QObject* parent)
+    : QAbstractTableModel(parent), grid_(grid) {}
 
 int TableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(grid_.Rows.size());

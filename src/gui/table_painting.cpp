@@ -36,9 +36,11 @@ void PlaceText(QPainter& p, int left, int right, const QRect& rect, const QStrin
 
 }  // namespace
 
-void PaintDataCell(QPainter& p, const QRect& rect, const QString& text, QChar align,
-                   int grid_row, bool selected) {
-    const QColor back = selected ? kSelectedRowColour : grid_row % 2 == 0 ? kEvenRowColour : Qt::white;
+void PaintDataCell(QPainter& p, const QRect& rect, const QString& text, QChar align, int grid_row,
+                   bool selected) {
+    const QColor back = selected            ? kSelectedRowColour
+                        : grid_row % 2 == 0 ? kEvenRowColour
+                                            : Qt::white;
     p.fillRect(rect, back);
     p.save();
     p.setClipRect(rect);

@@ -16,8 +16,8 @@ inline const QColor kHalfLineColour(192, 192, 192);
 
 // A data cell: green on even grid rows (the first data row is grid row 2), white on odd ones,
 // yellow when selected; a text with a tab is drawn as two halves with a silver line between.
-void PaintDataCell(QPainter& p, const QRect& rect, const QString& text, QChar align,
-                   int grid_row, bool selected);
+void PaintDataCell(QPainter& p, const QRect& rect, const QString& text, QChar align, int grid_row,
+                   bool selected);
 
 // A fixed cell (header rows, fixed first column): a raised button face and the text before the
 // first tab, placed in the whole cell.

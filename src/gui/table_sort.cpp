@@ -75,10 +75,13 @@ struct Sorter {
             int j = hi;
             const int pivot = order[static_cast<std::size_t>((lo + hi) / 2)];
             do {
-                while (Compare(order[static_cast<std::size_t>(i)], pivot) < 0) ++i;
-                while (Compare(order[static_cast<std::size_t>(j)], pivot) > 0) --j;
+                while (Compare(order[static_cast<std::size_t>(i)], pivot) < 0)
+                    ++i;
+                while (Compare(order[static_cast<std::size_t>(j)], pivot) > 0)
+                    --j;
                 if (i <= j) {
-                    std::swap(order[static_cast<std::size_t>(i)], order[static_cast<std::size_t>(j)]);
+                    std::swap(order[static_cast<std::size_t>(i)],
+                              order[static_cast<std::size_t>(j)]);
                     ++i;
                     --j;
                 }
@@ -111,7 +114,8 @@ bool ApplyHeaderClick(SortState& state, TableGrid& grid, int column, bool ctrl, 
         state.SortPrimary = column;
     }
     if (state.SortPrimary == -1) state.SortPrimary = column;
-    if (state.SortSecondary == -1 || !state.SecondaryChosen) state.SortSecondary = state.SortPrimary;
+    if (state.SortSecondary == -1 || !state.SecondaryChosen)
+        state.SortSecondary = state.SortPrimary;
     auto& cols = grid.Columns;
     const int role = ctrl ? state.SortSecondary : state.SortPrimary;
     const int mark = cols[static_cast<std::size_t>(role)].SortMark == 2 ? 1 : 2;
@@ -122,7 +126,8 @@ bool ApplyHeaderClick(SortState& state, TableGrid& grid, int column, bool ctrl, 
     } else {
         primary_mark = mark;
     }
-    for (GridColumn& c : cols) c.SortMark = 0;
+    for (GridColumn& c : cols)
+        c.SortMark = 0;
     cols[static_cast<std::size_t>(state.SortSecondary)].SortMark = secondary_mark;
     cols[static_cast<std::size_t>(state.SortPrimary)].SortMark = primary_mark;
     return true;
@@ -150,7 +155,8 @@ void SortTable(SortState& state, TableGrid& grid) {
         sorter.SortRows(0, n - 1);
         std::vector<GridRow> sorted;
         sorted.reserve(static_cast<std::size_t>(n));
-        for (int index : order) sorted.push_back(std::move(grid.Rows[static_cast<std::size_t>(index)]));
+        for (int index : order)
+            sorted.push_back(std::move(grid.Rows[static_cast<std::size_t>(index)]));
         grid.Rows = std::move(sorted);
     }
     state.ArrowPrimary = state.SortPrimary;

@@ -88,7 +88,8 @@ NumberHeader::NumberHeader(TableView& table) : QHeaderView(Qt::Vertical, &table)
 
 void NumberHeader::paintSection(QPainter* painter, const QRect& rect, int section) const {
     const TableGrid& grid = table_.Grid();
-    const QChar align = grid.Columns.empty() ? QLatin1Char('C') : QLatin1Char(grid.Columns[0].Align);
+    const QChar align =
+        grid.Columns.empty() ? QLatin1Char('C') : QLatin1Char(grid.Columns[0].Align);
     PaintFixedCell(*painter, this, rect, QString::number(section + 1), align);
 }
 
@@ -135,7 +136,8 @@ void TableView::ApplyLayout() {
     }
     // The fixed first column is drawn by the vertical header so it does not scroll sideways.
     const bool fixed = grid_.FixedFirstColumn && columns > 0;
-    for (int c = 0; c < columns; ++c) setColumnHidden(c, fixed && c == 0);
+    for (int c = 0; c < columns; ++c)
+        setColumnHidden(c, fixed && c == 0);
     numbers_->setVisible(fixed);
     if (fixed) numbers_->setFixedWidth(grid_.Columns[0].Width);
 }
@@ -148,7 +150,8 @@ void TableView::Reload() {
 }
 
 std::pair<int, int> TableView::SelectedGridRows() const {
-    const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList{};
+    const QModelIndexList rows =
+        selectionModel() ? selectionModel()->selectedRows() : QModelIndexList{};
     if (rows.isEmpty()) return {-1, -1};
     int first = rows.front().row();
     int last = first;
@@ -167,8 +170,10 @@ void TableView::SelectGridRows(int first, int last) {
     }
     first = std::min(first - 2, count - 1);
     last = std::clamp(last - 2, first, count - 1);
-    const QItemSelection range(model_.index(first, 0), model_.index(last, model_.columnCount() - 1));
-    selectionModel()->select(range, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QItemSelection range(model_.index(first, 0),
+                               model_.index(last, model_.columnCount() - 1));
+    selectionModel()->select(range,
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     selectionModel()->setCurrentIndex(model_.index(first, 0), QItemSelectionModel::NoUpdate);
 }
 
@@ -227,8 +232,10 @@ void TableView::PaintCorner(QPainter& p, const QRect& rect) {
     bottom.setTop(top.bottom() + 1);
     PaintFixedCell(p, this, top, ToQ(grid_.Cell(0, 0)), align);
     PaintFixedCell(p, this, bottom, ToQ(grid_.Cell(0, 1)), align);
-    if (sort_.ArrowPrimary == 0) PaintSortArrow(p, bottom, grid_.Columns[0].SortMark, false);
-    else if (sort_.ArrowSecondary == 0) PaintSortArrow(p, bottom, grid_.Columns[0].SortMark, true);
+    if (sort_.ArrowPrimary == 0)
+        PaintSortArrow(p, bottom, grid_.Columns[0].SortMark, false);
+    else if (sort_.ArrowSecondary == 0)
+        PaintSortArrow(p, bottom, grid_.Columns[0].SortMark, true);
 }
 
 bool TableView::eventFilter(QObject* watched, QEvent* event) {

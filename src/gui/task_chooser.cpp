@@ -71,7 +71,9 @@ TaskChooser::TaskChooser(AppContext& app, QWidget* parent)
     ListTaskFiles();
 }
 
-bool TaskChooser::OkEnabled() const { return ok_->isEnabled(); }
+bool TaskChooser::OkEnabled() const {
+    return ok_->isEnabled();
+}
 
 void TaskChooser::ListTaskFiles() {
     const QString text = combo_->currentText();
@@ -110,9 +112,8 @@ void TaskChooser::OpenRecentFile(int index) {
 
 void TaskChooser::Browse() {
     const QString title = windowTitle();
-    const QString chosen =
-        CurrentDialogs().OpenFileName(this, title, ToQ(PathToUtf8(ChosenFolder)),
-                                      QStringLiteral("Файлы заданий (*.dat)"));
+    const QString chosen = CurrentDialogs().OpenFileName(this, title, ToQ(PathToUtf8(ChosenFolder)),
+                                                         QStringLiteral("Файлы заданий (*.dat)"));
     if (!chosen.isEmpty()) TakeDialogFile(chosen);
 }
 

@@ -12,7 +12,9 @@ QString ToQ(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string FromQ(const QString& text) { return text.toUtf8().toStdString(); }
+std::string FromQ(const QString& text) {
+    return text.toUtf8().toStdString();
+}
 
 LineView::LineView(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
@@ -32,7 +34,8 @@ void LineView::PostLine(const std::string& utf8_line) {
 }
 
 void LineView::ScheduleFlush() {
-    QMetaObject::invokeMethod(this, [this] { Flush(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Flush(); }, Qt::QueuedConnection);
 }
 
 void LineView::AppendLine(const QString& line) {
@@ -66,7 +69,8 @@ void LineView::SetLines(const std::vector<std::string>& utf8_lines) {
     ClearLines();
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(utf8_lines.size()));
-    for (const std::string& line : utf8_lines) lines.append(ToQ(line));
+    for (const std::string& line : utf8_lines)
+        lines.append(ToQ(line));
     setPlainText(lines.join(QChar('\n')));
     line_count_ = static_cast<int>(lines.size());
 }

@@ -49,7 +49,8 @@ TEST_F(AutoModeTest, EscDuringThePauseHandsOverToManualControl) {
     QTest::keyClick(&w, Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return finished_; }));
     ASSERT_EQ(dialogs_.asked.size(), 1);
-    EXPECT_EQ(dialogs_.asked[0], QStringLiteral("Внимание! Программа перешла на ручное управление."));
+    EXPECT_EQ(dialogs_.asked[0],
+              QStringLiteral("Внимание! Программа перешла на ручное управление."));
     EXPECT_FALSE(desktop_->App().Start.AutoMode);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(ReadLaunchHistory(dir_).empty());
@@ -64,7 +65,9 @@ TEST_F(AutoModeTest, CaptionBlinksAndKeysOtherThanEscDoNothing) {
     w.CaptionTick();
     const QString second = w.Caption();
     EXPECT_NE(first, second);
-    EXPECT_TRUE((first + second).contains(QStringLiteral("ВНИМАНИЕ! ПРОГРАММА РАБОТАЕТ В АВТОМАТИЧЕСКОМ РЕЖИМЕ!")));
+    EXPECT_TRUE(
+        (first + second)
+            .contains(QStringLiteral("ВНИМАНИЕ! ПРОГРАММА РАБОТАЕТ В АВТОМАТИЧЕСКОМ РЕЖИМЕ!")));
     QTest::keyClick(&w, Qt::Key_Return);
     EXPECT_FALSE(w.RunInProgress());
     QTest::keyClick(&w, Qt::Key_Escape);

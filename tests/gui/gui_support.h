@@ -26,7 +26,8 @@ class ScriptedDialogs : public Dialogs {
     std::vector<QMessageBox::Icon> icons;
 
     QMessageBox::StandardButton Ask(QWidget*, QMessageBox::Icon icon, const QString&,
-                                    const QString& text, QMessageBox::StandardButtons buttons) override {
+                                    const QString& text,
+                                    QMessageBox::StandardButtons buttons) override {
         asked.append(text);
         icons.push_back(icon);
         if (answers.empty()) {

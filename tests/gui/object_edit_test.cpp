@@ -21,7 +21,12 @@ class ObjectEditTest : public GuiTest {
         EXPECT_TRUE(view.Editable());
         view.selectAll();
         QTest::keyClick(&view, Qt::Key_Delete);
-        QTest::keyClicks(&view, text);
+        // Typed line by line (the test keyboard knows ASCII only).
+        const QStringList lines = text.split('\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0) QTest::keyClick(&view, Qt::Key_Return);
+            QTest::keyClicks(&view, lines[i]);
+        }
     }
     int RowOf(MainWindow& w, const std::string& name) {
         for (int r = 2; r < w.Grid().RowCount(); ++r) {
@@ -37,7 +42,7 @@ TEST_F(ObjectEditTest, EditedObjectIsAppliedOnLeavingAndSaved) {
     w.Table().SelectGridRows(2, 2);
     TNode* meter = w.Grid().DataRow(2).Object;
     ASSERT_EQ(w.ObjectEditor().Shown(), meter);
-    TypeIntoObjectView(w, QStringLiteral("TYPE=PLC_I_METER\nADDR=55\nNAME=Борисов"));
+    TypeIntoObjectView(w, QStringLiteral("TYPE=PLC_I_METER\nADDR=55\nNAME=Borisov"));
     w.Table().setFocus();  // leaving the view applies the text
     EXPECT_EQ(meter->GetProp("ADDR", ""), "55");
     EXPECT_EQ(w.Grid().Cell(1, 2), "55");
@@ -49,7 +54,7 @@ TEST_F(ObjectEditTest, EditedObjectIsAppliedOnLeavingAndSaved) {
     EXPECT_FALSE(w.SaveAction().isEnabled());
     w.CaptionTick();
     EXPECT_FALSE(w.Caption().endsWith(QStringLiteral(" *")));
-    EXPECT_NE(ReadTaskFile("a.dat").find("ADDR=55; NAME=Борисов"), std::string::npos);
+    EXPECT_NE(ReadTaskFile("a.dat").find("ADDR=55; NAME=Borisov"), std::string::npos);
 }
 
 TEST_F(ObjectEditTest, PendingEditStaysWithItsObjectAcrossASort) {
@@ -57,14 +62,14 @@ TEST_F(ObjectEditTest, PendingEditStaysWithItsObjectAcrossASort) {
     MainWindow& w = Open("a.dat");
     w.Table().SelectGridRows(2, 2);
     TNode* edited = w.Grid().DataRow(2).Object;
-    TypeIntoObjectView(w, QStringLiteral("TYPE=PLC_I_METER\nADDR=10\nNAME=Изменён"));
+    TypeIntoObjectView(w, QStringLiteral("TYPE=PLC_I_METER\nADDR=10\nNAME=Changed"));
     // Sorting moves another object into the first row before the view is left.
     w.Table().HeaderClicked(2, Qt::NoModifier);
     TNode* now_first = w.Grid().DataRow(2).Object;
     ASSERT_NE(now_first, edited);
     w.Table().SelectGridRows(2, 2);
     w.Table().setFocus();
-    EXPECT_EQ(edited->GetProp("NAME", ""), "Изменён");
+    EXPECT_EQ(edited->GetProp("NAME", ""), "Changed");
     EXPECT_EQ(now_first->GetProp("NAME", ""), "Антонов");
 }
 

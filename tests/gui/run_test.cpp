@@ -14,7 +14,8 @@ namespace {
 // An exchange that reports itself and then waits until it is stopped.
 void WaitUntilStopped(AppContext& app, Pump& pump) {
     app.Log.LogMessage("обмен начат", LogInfo);
-    for (;;) pump.PumpWait(50);
+    for (;;)
+        pump.PumpWait(50);
 }
 
 class RunTest : public GuiTest {
@@ -28,6 +29,7 @@ class RunTest : public GuiTest {
         return w;
     }
     bool ProtocolHas(MainWindow& w, const QString& text) {
+        w.Protocol().Flush();
         return w.Protocol().toPlainText().contains(text);
     }
 };
@@ -42,7 +44,8 @@ TEST_F(RunTest, EscStopsARunAndTheResultsAreSaved) {
     ASSERT_TRUE(WaitFor([&] { return !w.RunInProgress(); }));
     EXPECT_EQ(w.LastOutcome(), "User Stop");
     EXPECT_TRUE(w.Table().isVisible());
-    EXPECT_TRUE(ProtocolHas(w, QStringLiteral("ПРЕДУПРЕЖДЕНИЕ ... Выполнение задания прервано пользователем.")));
+    EXPECT_TRUE(ProtocolHas(
+        w, QStringLiteral("ПРЕДУПРЕЖДЕНИЕ ... Выполнение задания прервано пользователем.")));
     EXPECT_TRUE(ProtocolHas(w, QStringLiteral("Задание 'a.dat' выполнено.")));
     const std::string saved = ReadTaskFile("a.dat");
     EXPECT_NE(saved.find("прервано пользователем"), std::string::npos);
@@ -61,9 +64,8 @@ TEST_F(RunTest, RunButtonWhileRunningStops) {
 }
 
 TEST_F(RunTest, WindowStaysResponsiveDuringPlainSleeps) {
-    MainWindow& w = StartRun([](AppContext&, Pump&) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    });
+    MainWindow& w = StartRun(
+        [](AppContext&, Pump&) { std::this_thread::sleep_for(std::chrono::milliseconds(400)); });
     bool timer_fired = false;
     QTimer::singleShot(10, [&] { timer_fired = true; });
     ASSERT_TRUE(WaitFor([&] { return timer_fired; }));
@@ -75,7 +77,8 @@ TEST_F(RunTest, WindowStaysResponsiveDuringPlainSleeps) {
 TEST_F(RunTest, StatusBarShowsCountersAndQueueSizesOfTheWorker) {
     MainWindow& w = StartRun([](AppContext& app, Pump& pump) {
         app.Log.LogMessage("осторожно", LogWarning);
-        for (;;) pump.PumpWait(20);
+        for (;;)
+            pump.PumpWait(20);
     });
     ASSERT_TRUE(WaitFor([&] { return w.Counters().Warnings.load() == 1; }));
     w.ClockTick();
@@ -106,8 +109,8 @@ TEST_F(RunTest, ClosingDuringARunStopsItAndClosesAfterSaving) {
 TEST_F(RunTest, ChangedFileQuestionCancelLeavesNoHistoryLine) {
     Put("a.dat", SampleTask());
     MainWindow& w = Open("a.dat");
-    std::filesystem::last_write_time(dir_ / "a.dat", std::filesystem::file_time_type::clock::now() +
-                                                         std::chrono::seconds(5));
+    std::filesystem::last_write_time(
+        dir_ / "a.dat", std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
     dialogs_.answers = {QMessageBox::Cancel};
     w.RunAction().trigger();
     EXPECT_FALSE(w.RunInProgress());

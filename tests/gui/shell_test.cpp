@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 class ShellTest : public GuiTest {
   protected:
     void TouchLater(const std::string& name) {
-        fs::last_write_time(dir_ / name, fs::file_time_type::clock::now() + std::chrono::seconds(5));
+        fs::last_write_time(dir_ / name,
+                            fs::file_time_type::clock::now() + std::chrono::seconds(5));
     }
 };
 
@@ -33,8 +34,10 @@ TEST_F(ShellTest, ChangedFileIsAskedAboutUntilReloaded) {
     dialogs_.answers = {QMessageBox::Cancel};
     w.ClockTick();
     ASSERT_EQ(dialogs_.asked.size(), 1);
-    EXPECT_EQ(dialogs_.asked[0],
-              QStringLiteral("Файл задания 'a.dat'\r\nбыл изменён внешним редактором.\r\nЗагрузить новую версию?"));
+    EXPECT_EQ(
+        dialogs_.asked[0],
+        QStringLiteral(
+            "Файл задания 'a.dat'\r\nбыл изменён внешним редактором.\r\nЗагрузить новую версию?"));
     w.ClockTick();  // Cancel: asked again on the next tick
     EXPECT_EQ(dialogs_.asked.size(), 2);
 
@@ -48,7 +51,8 @@ TEST_F(ShellTest, ChangedFileIsNotAskedAboutDuringARun) {
     Put("a.dat", SampleTask());
     MainWindow& w = Open("a.dat");
     w.SetExchange([](AppContext&, Pump& pump) {
-        for (;;) pump.PumpWait(20);
+        for (;;)
+            pump.PumpWait(20);
     });
     w.RunAction().trigger();
     ASSERT_TRUE(w.RunInProgress());
@@ -121,7 +125,8 @@ TEST_F(ShellTest, ProgressPositionRefreshesOnlyOnChangeOrAtTheEnds) {
 TEST_F(ShellTest, ProtocolViewTakesLinesFromAnotherThreadInOrder) {
     LineView view;
     std::thread writer([&] {
-        for (int i = 0; i < 20000; ++i) view.PostLine(std::to_string(i));
+        for (int i = 0; i < 20000; ++i)
+            view.PostLine(std::to_string(i));
     });
     writer.join();
     EXPECT_EQ(view.LineCount(), 20000);

@@ -13,7 +13,9 @@ struct CompareCase {
     int sign;
 };
 
-void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CompareCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CompareCellTextsTest : public ::testing::TestWithParam<CompareCase> {};
 
@@ -46,13 +48,15 @@ TableGrid GridOf(const std::vector<std::vector<std::string>>& rows) {
     g.Columns.resize(rows.front().size());
     g.Titles.resize(g.Columns.size());
     g.SubTitles.resize(g.Columns.size());
-    for (const auto& r : rows) g.Rows.push_back(GridRow{nullptr, r});
+    for (const auto& r : rows)
+        g.Rows.push_back(GridRow{nullptr, r});
     return g;
 }
 
 std::vector<std::string> Column(const TableGrid& g, int c) {
     std::vector<std::string> out;
-    for (const auto& r : g.Rows) out.push_back(r.Cells[static_cast<std::size_t>(c)]);
+    for (const auto& r : g.Rows)
+        out.push_back(r.Cells[static_cast<std::size_t>(c)]);
     return out;
 }
 

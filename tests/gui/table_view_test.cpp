@@ -17,7 +17,8 @@ class TableViewTest : public GuiTest {
     }
     std::vector<std::string> Column(MainWindow& w, int c) {
         std::vector<std::string> out;
-        for (int r = 2; r < w.Grid().RowCount(); ++r) out.push_back(w.Grid().Cell(c, r));
+        for (int r = 2; r < w.Grid().RowCount(); ++r)
+            out.push_back(w.Grid().Cell(c, r));
         return out;
     }
 };
@@ -62,8 +63,9 @@ TEST_F(TableViewTest, ShiftClickCopiesTheColumnWithItsHeaderRows) {
     Put("a.dat", SampleTask());
     MainWindow& w = Open("a.dat");
     ClickHeader(w, 2, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(),
-              QStringLiteral("Имя\r\n\r\nБорисов\r\nАнтонов\r\nВасильев\r\nАнтонов\r\nДочерний\r\n"));
+    EXPECT_EQ(
+        QApplication::clipboard()->text(),
+        QStringLiteral("Имя\r\n\r\nБорисов\r\nАнтонов\r\nВасильев\r\nАнтонов\r\nДочерний\r\n"));
     EXPECT_EQ(w.Sort().SortPrimary, -1);  // nothing sorted
 }
 
