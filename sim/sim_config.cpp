@@ -82,9 +82,7 @@ ConcentratorConfig ReadConcentrator(const TNode& node, const Overrides& override
     const std::string& who = c.address_text;
 
     c.line = Trim(node.GetProp("SIM_LINE", "line1"));
-    if (c.line.empty() || std::any_of(c.line.begin(), c.line.end(), [](char ch) {
-            return ch == '/' || ch == '=' || static_cast<unsigned char>(ch) <= ' ';
-        })) {
+    if (!IsLineName(c.line)) {
         throw ConfigError("concentrator " + who + ": SIM_LINE=" + c.line +
                           " must be a name without blanks, \"/\" or \"=\"");
     }
@@ -119,6 +117,13 @@ ConcentratorConfig ReadConcentrator(const TNode& node, const Overrides& override
 }
 
 }  // namespace
+
+bool IsLineName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           std::none_of(name.begin(), name.end(), [](char ch) {
+               return ch == '/' || ch == '=' || static_cast<unsigned char>(ch) <= ' ';
+           });
+}
 
 bool IsLineSpeed(int speed) {
     return speed == 38400 || speed == 19200 || speed == 9600;
@@ -224,6 +229,8 @@ NetworkConfig ReadNetwork(const TNode& objects_root, const Overrides& overrides)
         const TNode& node = *objects_root.Child(i);
         if (node.IsType("PLC_I_CONCENTRATOR")) {
             network.concentrators.push_back(ReadConcentrator(node, overrides));
+        } else if (node.IsType("PLC_II_CONCENTRATOR")) {
+            network.not_served.push_back("PLC_II_CONCENTRATOR " + node.GetProp("ADDR", "3FFF"));
         }
     }
     return network;

@@ -63,6 +63,8 @@ struct ConcentratorConfig {
 
 struct NetworkConfig {
     std::vector<ConcentratorConfig> concentrators;
+    // Objects of the task this simulator does not serve (yet), for a note to the operator.
+    std::vector<std::string> not_served;
     // Line names in order of first appearance; a network without concentrators still has the
     // (empty) line "line1", so a search can be pointed at a port where nobody answers.
     std::vector<std::string> LineNames() const;
@@ -89,5 +91,7 @@ std::string_view FaultName(FaultKind kind);
 std::vector<int> ParseMeterList(std::string_view text);
 
 bool IsLineSpeed(int speed);
+// A line name: not empty, no blanks or control bytes, no "/" or "=".
+bool IsLineName(std::string_view name);
 
 }  // namespace zentyl::sim

@@ -66,6 +66,7 @@ Fault triggers: NAME[:ARG][@SCOPE][/EVERY]
 
 Options:
   --link DIR           also make DIR/LINE, a symbolic link to each line's terminal
+  --empty-line NAME    one more line with nobody on it, listed after the others (repeatable)
   --speed N            speed of every concentrator (overrides SIM_SPEED)
   --latency MS         latency of every concentrator (overrides SIM_LATENCY)
   --fault SPEC         add a fault trigger to every concentrator (repeatable)
@@ -129,6 +130,10 @@ int main(int argc, char** argv) {
             const auto v = value();
             if (!v || v->empty()) return Usage("--link needs a folder");
             options.link_dir = *v;
+        } else if (a == "--empty-line") {
+            const auto v = value();
+            if (!v || !IsLineName(*v)) return Usage("--empty-line needs a line name");
+            options.empty_lines.push_back(*v);
         } else if (a == "--speed") {
             const auto v = value();
             const auto n = v ? NumberOption(*v, 0, 1000000) : std::nullopt;
@@ -187,6 +192,9 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::cerr << "zentyl-sim: " << e.what() << "\n";
         return 1;
+    }
+    for (const std::string& object : net->NotServed()) {
+        std::cerr << "zentyl-sim: not simulated: " << object << "\n";
     }
     std::string ready = "ready";
     for (const SimLineInfo& line : net->Lines())

@@ -21,9 +21,15 @@ std::int64_t MonotonicNs() {
 
 std::unique_ptr<SimNetwork> SimNetwork::Start(const NetworkConfig& config, SimOptions options) {
     std::unique_ptr<SimNetwork> net(new SimNetwork());
+    net->not_served_ = config.not_served;
     WallClock wall = options.wall ? options.wall : [] { return SystemClock().Now(); };
     const DateTime started = wall();
-    for (const std::string& name : config.LineNames()) {
+    std::vector<std::string> names = config.LineNames();
+    for (const std::string& name : options.empty_lines) {
+        if (!IsLineName(name)) throw ConfigError("\"" + name + "\" cannot name a line");
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    for (const std::string& name : names) {
         std::vector<ConcentratorConfig> on_line;
         for (const ConcentratorConfig& c : config.concentrators) {
             if (c.line == name) on_line.push_back(c);

@@ -20,9 +20,10 @@ namespace zentyl::sim {
 
 struct SimOptions {
     Overrides overrides;
-    std::filesystem::path link_dir;  // non-empty: a symbolic link per line, named after it
-    WallClock wall;                  // default: the machine's local clock
-    TraceSink trace;                 // called on the serving thread for every request
+    std::filesystem::path link_dir;        // non-empty: a symbolic link per line, named after it
+    WallClock wall;                        // default: the machine's local clock
+    TraceSink trace;                       // called on the serving thread for every request
+    std::vector<std::string> empty_lines;  // more lines, with nobody on them
 };
 
 struct SimLineInfo {
@@ -50,6 +51,8 @@ class SimNetwork {
     void Stop();
 
     const std::vector<SimLineInfo>& Lines() const { return infos_; }
+    // Objects of the description that nothing here answers for.
+    const std::vector<std::string>& NotServed() const { return not_served_; }
     // Path of a line's terminal; throws std::out_of_range for an unknown name.
     std::string PtyPath(std::string_view line) const;
     std::vector<ConcentratorState> States(std::string_view line) const;
@@ -71,6 +74,7 @@ class SimNetwork {
     void RemoveLink(std::size_t index);
 
     std::vector<SimLineInfo> infos_;
+    std::vector<std::string> not_served_;
     std::vector<Line> lines_;
     mutable std::mutex mutex_;
     int wake_[2] = {-1, -1};

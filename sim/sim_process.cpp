@@ -62,6 +62,15 @@ std::filesystem::path DefaultSimExecutable() {
     if (const char* dir = std::getenv("ZENTYL_BINARY_DIR"); dir && *dir) {
         return std::filesystem::path(dir) / "sim" / "zentyl-sim";
     }
+    // A test or benchmark somewhere below the build folder: look upwards for sim/zentyl-sim.
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+    for (int up = 0; !ec && up < 6 && !dir.empty(); ++up, dir = dir.parent_path()) {
+        const auto candidate = dir / "sim" / "zentyl-sim";
+        std::error_code missing;
+        if (std::filesystem::is_regular_file(candidate, missing)) return candidate;
+        if (dir == dir.parent_path()) break;
+    }
     return "zentyl-sim";
 }
 

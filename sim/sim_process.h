@@ -36,7 +36,8 @@ class SimProcess {
     std::vector<std::pair<std::string, std::string>> lines_;
 };
 
-// The zentyl-sim of this build: $ZENTYL_SIM, else $ZENTYL_BINARY_DIR/sim/zentyl-sim.
+// The zentyl-sim of this build: $ZENTYL_SIM, else $ZENTYL_BINARY_DIR/sim/zentyl-sim, else the
+// sim/zentyl-sim of a folder above the running program (a test in the build tree).
 std::filesystem::path DefaultSimExecutable();
 
 // Parses "ready line1=/dev/pts/3 line2=/dev/pts/4"; false when the text is no ready line.

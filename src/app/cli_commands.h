@@ -15,4 +15,8 @@ struct Command {
 // The commands, in the order --help lists them. Each lives in its own cli_<name>.cpp.
 const std::vector<Command>& Commands();
 
+int RunInventory(const std::vector<std::string>& args);
+int RunResave(const std::vector<std::string>& args);
+int RunCommand(const std::vector<std::string>& args);
+
 }  // namespace zentyl::cli

@@ -8,6 +8,10 @@ namespace zentyl::cli {
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
+        {"inventory", "TASK: print the task's inventory, then its stored protocol", RunInventory},
+        {"resave", "TASK: load the task and save it again (with an archive copy)", RunResave},
+        {"run", "[--ports LIST] TASK...: run the tasks, print the protocol, save the results",
+         RunCommand},
     };
     return commands;
 }

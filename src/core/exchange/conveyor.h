@@ -77,6 +77,9 @@ class Conveyor {
     int MaxErrors = 0;
 
     const TRecordArray<RequestRecord>& PendingQueue() const { return pending_; }
+    // The request EnqueueRequest queued last, for a protocol that refines its match routine
+    // or its log image right after queueing it.
+    RequestRecord& LastQueued() { return pending_.At(pending_.Count() - 1); }
     const TRecordArray<RequestRecord>& ActiveQueue() const { return active_; }
     const TRecordArray<AnswerRecord>& AnswerQueue() const { return answers_; }
     const ReceiveBuffer& Received() const { return buffer_; }

@@ -6,16 +6,31 @@
 
 namespace zentyl {
 
-std::uint32_t Crc24(const std::uint8_t* data, std::size_t count) {
-    std::uint32_t crc = 0xB704CE;
-    for (std::size_t i = 0; i < count; ++i) {
-        crc ^= static_cast<std::uint32_t>(data[i]) << 16;
+namespace {
+
+// Byte-at-a-time table of the CRC-24 register update; the resynchronisation of the cutter
+// computes one header CRC per skipped byte, so this is on the hot path for noisy lines.
+constexpr std::array<std::uint32_t, 256> MakeCrc24Table() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+        std::uint32_t crc = byte << 16;
         for (int bit = 0; bit < 8; ++bit) {
             crc <<= 1;
             if (crc & 0x1000000) crc ^= 0x1864CFB;
         }
+        table[byte] = crc & 0xFFFFFF;
     }
-    return crc & 0xFFFFFF;
+    return table;
+}
+constexpr std::array<std::uint32_t, 256> kCrc24Table = MakeCrc24Table();
+
+}  // namespace
+
+std::uint32_t Crc24(const std::uint8_t* data, std::size_t count) {
+    std::uint32_t crc = 0xB704CE;
+    for (std::size_t i = 0; i < count; ++i)
+        crc = ((crc << 8) ^ kCrc24Table[((crc >> 16) ^ data[i]) & 0xFF]) & 0xFFFFFF;
+    return crc;
 }
 
 std::uint8_t AdditiveSum(const std::uint8_t* data, std::size_t count) {

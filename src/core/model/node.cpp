@@ -130,18 +130,38 @@ const std::string* TNode::FindOwnProp(std::string_view name) const {
     return i < 0 ? nullptr : &Props[static_cast<std::size_t>(i)];
 }
 
+namespace {
+
+// The value of the first line named prefix + name (case-insensitive), without building the
+// joined name: GetProp runs for every node of every walk.
+const std::string* FindPrefixedProp(const std::vector<std::string>& lines, std::string_view prefix,
+                                    std::string_view name) {
+    for (const std::string& line : lines) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos || eq != prefix.size() + name.size()) continue;
+        const std::string_view key(line.data(), eq);
+        if (EqualsNoCase(key.substr(0, prefix.size()), prefix) &&
+            EqualsNoCase(key.substr(prefix.size()), name)) {
+            return &line;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::string TNode::GetProp(std::string_view name, std::string_view def) const {
     std::string_view result = def;
-    std::string key;
     if (parent_) {
-        key.reserve(name.size() + 15);
-        key.assign("CHILD.").append(name);
-        if (const std::string* line = parent_->FindOwnProp(key)) result = PropValue(*line);
+        if (const std::string* line = FindPrefixedProp(parent_->Props, "CHILD.", name)) {
+            result = PropValue(*line);
+        }
     }
     if (const std::string* line = FindOwnProp(name)) result = PropValue(*line);
     if (parent_) {
-        key.assign("CHILD.OVERRIDE.").append(name);
-        if (const std::string* line = parent_->FindOwnProp(key)) result = PropValue(*line);
+        if (const std::string* line = FindPrefixedProp(parent_->Props, "CHILD.OVERRIDE.", name)) {
+            result = PropValue(*line);
+        }
     }
     return std::string(result);
 }

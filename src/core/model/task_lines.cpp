@@ -27,12 +27,77 @@ std::string LineRange(std::size_t first, std::size_t last) {
                                IntToStr(static_cast<long long>(last + 1));
 }
 
+// The section a repeated header line names ("OBJECTS" or "INTERFACE"), or empty. (A line that
+// could head LOG never stays unread: the first one starts the protocol, which runs to the end.)
+std::string HeaderName(std::string_view raw) {
+    const LineShape shape = ShapeOf(raw);
+    if (shape.comment || shape.indent != 0) return {};
+    const std::string_view t = PreparedBytes(raw);
+    for (const char* name : {"OBJECTS", "INTERFACE"}) {
+        if (StartsWith(t, name)) return name;
+    }
+    return {};
+}
+
+// Lines [first, end) of a run of unread lines, as a block of `owner` (empty: before every
+// section) when they hold anything a save must keep.
+void AddUnreadPart(const TaskFileLines& file, std::size_t first, std::size_t end,
+                   const std::string& owner, bool repeated, std::vector<UnreadBlock>& blocks,
+                   std::vector<ReadNote>& notes) {
+    std::size_t first_content = std::string::npos, last_content = 0;
+    for (std::size_t k = first; k < end; ++k) {
+        if (!IsContentLine(file.Line(k))) continue;
+        if (first_content == std::string::npos) first_content = k;
+        last_content = k;
+    }
+    if (first_content == std::string::npos) return;
+    UnreadBlock block;
+    block.Section = owner;
+    // A block keeps its leading lines (the blank line that ended the section) so that it ends
+    // the section again when read back; lines outside every section start at their first
+    // content line, since the comments above them are the kind the writer puts there anyway.
+    const std::size_t from = owner.empty() ? first_content : first;
+    block.FirstLine = static_cast<int>(from + 1);
+    for (std::size_t k = from; k <= last_content; ++k) {
+        block.Lines.push_back(Cp1251ToUtf8(file.Line(k)));
+    }
+    std::string text = "Внимание! Файл задания, " + LineRange(first_content, last_content);
+    if (owner.empty()) {
+        text += ": текст вне секций не прочитан";
+    } else if (repeated) {
+        text += ": повторная секция " + owner + " не прочитана";
+    } else {
+        text += ": секция " + owner + " закончилась в строке " +
+                IntToStr(static_cast<long long>(first + 1)) + ", объекты не прочитаны";
+    }
+    text += "; при сохранении эти строки будут записаны без изменений.";
+    notes.push_back({static_cast<int>(first_content + 1), std::move(text)});
+    blocks.push_back(std::move(block));
+}
+
 }  // namespace
 
 std::string PreparedText(std::string_view raw) {
     std::string text = Cp1251ToUtf8(PreparedBytes(raw));
     std::replace(text.begin(), text.end(), ';', '\n');
     return text;
+}
+
+std::vector<std::string> PropsFromBytes(std::string_view raw) {
+    std::vector<std::string> props;
+    const std::string_view text = PreparedBytes(raw);
+    if (text.empty()) return props;
+    props.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')) + 1);
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t semi = text.find(';', start);
+        const std::string_view piece =
+            TrimView(text.substr(start, semi == std::string_view::npos ? semi : semi - start));
+        AppendCp1251AsUtf8(props.emplace_back(), piece);
+        if (semi == std::string_view::npos) break;
+        start = semi + 1;
+    }
+    return props;
 }
 
 bool IsContentLine(std::string_view raw) {
@@ -62,41 +127,28 @@ std::vector<UnreadBlock> FindUnreadBlocks(const TaskFileLines& file, const Secti
             ++i;
             continue;
         }
-        const std::size_t first = i;
-        std::size_t last_content = std::string::npos;
-        for (; i < n && !consumed[i]; ++i) {
-            if (IsContentLine(file.Line(i))) last_content = i;
+        // A run of unread lines, cut before every line that looks like a section header (a
+        // repeated header): such a part goes after the section it names, where it is read as
+        // unread again, whatever the order of the sections in the file was.
+        std::size_t part = i;
+        std::string owner;
+        bool repeated = false;
+        if (objects.Found() && objects.End == i) {
+            owner = "OBJECTS";
+        } else if (interface.Found() && interface.End == i) {
+            owner = "INTERFACE";
         }
-        if (last_content == std::string::npos) continue;
-        // The block keeps its leading non-content lines (the blank line that ended the section)
-        // so that it ends the section again when read back.
-        // A block belongs to the section whose end starts it, so that written back after that
-        // section's tree it ends the section again at the same place.
-        UnreadBlock block;
-        if (objects.Found() && objects.End == first) {
-            block.Section = "OBJECTS";
-        } else if (interface.Found() && interface.End == first) {
-            block.Section = "INTERFACE";
+        for (++i;; ++i) {
+            const bool end = i >= n || consumed[i];
+            std::string header;
+            if (!end) header = HeaderName(file.Line(i));
+            if (!end && header.empty()) continue;
+            AddUnreadPart(file, part, i, owner, repeated, blocks, notes);
+            if (end) break;
+            part = i;
+            owner = header;
+            repeated = true;
         }
-        std::size_t first_content = first;
-        while (!IsContentLine(file.Line(first_content)))
-            ++first_content;
-        // Lines outside every section start at their first content line: the comments above
-        // them are the kind the writer puts there anyway.
-        const std::size_t from = block.Section.empty() ? first_content : first;
-        block.FirstLine = static_cast<int>(from + 1);
-        for (std::size_t k = from; k <= last_content; ++k) {
-            block.Lines.push_back(Cp1251ToUtf8(file.Line(k)));
-        }
-        const std::string where = LineRange(first_content, last_content);
-        std::string text = "Внимание! Файл задания, " + where;
-        text += block.Section.empty()
-                    ? ": текст вне секций не прочитан"
-                    : ": секция " + block.Section + " закончилась в строке " +
-                          IntToStr(static_cast<long long>(first + 1)) + ", объекты не прочитаны";
-        text += "; при сохранении эти строки будут записаны без изменений.";
-        notes.push_back({static_cast<int>(first_content + 1), std::move(text)});
-        blocks.push_back(std::move(block));
     }
     return blocks;
 }

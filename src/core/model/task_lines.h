@@ -30,6 +30,10 @@ inline LineShape ShapeOf(std::string_view raw) {
 // and trailing separators), converted to UTF-8.
 std::string PreparedText(std::string_view raw);
 
+// The property lines of an object line as SetPropsText(PreparedText(raw)) gives them, made
+// straight from the bytes.
+std::vector<std::string> PropsFromBytes(std::string_view raw);
+
 // A line that carries something a save must not lose: neither a comment nor empty once
 // prepared.
 bool IsContentLine(std::string_view raw);

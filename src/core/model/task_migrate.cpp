@@ -1,6 +1,7 @@
 #include "core/model/task_migrate.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "core/model/file_io.h"
@@ -34,17 +35,38 @@ constexpr std::array<Rename, 17> kRenames = {{
     {"SET_CLEAR_ST", "FORMAT"},
 }};
 
-// One pass over the bytes: whether any old text occurs at all. Most files need no upgrade, and
-// checking seventeen texts per line would cost more than reading the file.
+// One pass over the bytes: whether any old text occurs at all. Most files need no upgrade, so
+// this must cost little more than reading them: each old text is looked for only where one of
+// its letters that hexadecimal data never contains stands.
+struct Anchor {
+    char letter;
+    std::size_t offset;
+};
+
+Anchor AnchorOf(std::string_view text) {
+    for (char preferred : {'_', 'W', 'G', 'R'}) {
+        const std::size_t at = text.find(preferred);
+        if (at != std::string_view::npos) return {preferred, at};
+    }
+    return {text[0], 0};
+}
+
 bool AnyOldText(std::string_view bytes) {
-    std::array<bool, 256> first{};
-    for (const Rename& r : kRenames)
-        first[static_cast<unsigned char>(r.from[0])] = true;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (!first[static_cast<unsigned char>(bytes[i])]) continue;
-        const std::string_view rest = bytes.substr(i);
-        for (const Rename& r : kRenames) {
-            if (StartsWith(rest, r.from)) return true;
+    std::array<std::uint32_t, 256> by_letter{};
+    std::array<std::size_t, kRenames.size()> offsets{};
+    for (std::size_t k = 0; k < kRenames.size(); ++k) {
+        const Anchor a = AnchorOf(kRenames[k].from);
+        by_letter[static_cast<unsigned char>(a.letter)] |= 1u << k;
+        offsets[k] = a.offset;
+    }
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t set = by_letter[static_cast<unsigned char>(bytes[i])];
+        if (!set) continue;
+        for (std::size_t k = 0; set; ++k, set >>= 1) {
+            if (!(set & 1) || i < offsets[k]) continue;
+            const std::string_view from = kRenames[k].from;
+            if (bytes.substr(i - offsets[k], from.size()) == from) return true;
         }
     }
     return false;

@@ -49,13 +49,25 @@ std::string ReadFirstLine(const fs::path& path) {
                             "': " + SystemErrorText(errno));
     }
     std::string line;
-    int c;
-    while ((c = std::fgetc(f)) != EOF && c != '\n') {
-        if (c != '\r') line += static_cast<char>(c);
+    char buffer[4096];
+    bool done = false;
+    while (!done && line.size() <= kMaxTaskFileBytes) {
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+        if (n == 0) break;
+        for (std::size_t i = 0; i < n && !done; ++i) {
+            if (buffer[i] == '\n') {
+                done = true;
+            } else if (buffer[i] != '\r') {
+                line += buffer[i];
+            }
+        }
     }
     const bool bad = std::ferror(f) != 0;
     std::fclose(f);
     if (bad) throw TaskReadError("ошибка чтения файла '" + PathToUtf8(path) + "'");
+    if (line.size() > kMaxTaskFileBytes) {
+        throw TaskReadError("слишком длинная первая строка в файле '" + PathToUtf8(path) + "'");
+    }
     return line;
 }
 
@@ -78,8 +90,9 @@ bool ApplyInclusion(std::string& text, std::size_t line_index, ReadContext& cont
     const std::size_t eq = text.find('=');
     if (at == std::string::npos || eq == std::string::npos) return true;
     const fs::path path = IncludePath(std::string_view(text).substr(eq + 1), context.TaskDir);
+    // Only a regular file is included: a device or a pipe could block or never end a line.
     std::error_code ec;
-    if (!fs::exists(path, ec) || fs::is_directory(path, ec)) {
+    if (!fs::is_regular_file(path, ec)) {
         if (note_missing) {
             context.Notes.push_back(
                 {static_cast<int>(line_index + 1),
@@ -92,6 +105,17 @@ bool ApplyInclusion(std::string& text, std::size_t line_index, ReadContext& cont
     text.resize(at);
     text += Cp1251ToUtf8(ReadFirstLine(path));
     return true;
+}
+
+// The property lines of an object line. A missing included file keeps its line as an object
+// of its own, so the lines below it keep their parent and the reference survives a save.
+std::vector<std::string> LineProps(std::string_view raw, std::size_t index, ReadContext& context) {
+    if (raw.find(kInsert) == std::string_view::npos) return PropsFromBytes(raw);
+    std::string text = PreparedText(raw);
+    ApplyInclusion(text, index, context, true);
+    TNode holder;
+    holder.SetPropsText(text);
+    return std::move(holder.Props);
 }
 
 }  // namespace
@@ -128,38 +152,34 @@ SectionSpan ReadTree(TNode& root, const TaskFileLines& file, std::string_view se
         const LineShape shape = ShapeOf(raw);
         if (shape.comment) continue;
         const int level = shape.indent;
-        text = PreparedText(raw);
-        // A missing included file keeps its line as an object of its own, so the lines below
-        // it keep their parent and the reference survives a save.
-        ApplyInclusion(text, i, context, true);
+        std::vector<std::string> props = LineProps(raw, i, context);
+        const bool was_empty = cur->Props.empty();
         if (level < cur->Level) {
             TNode* a = cur->Parent();
             while (a != &root && a->Level > level)
                 a = a->Parent();
             if (level == 0 || a == &root || a->Level != level) {
                 span.End = i;
+                span.LeftEmptyNodes |= was_empty;
                 return span;
             }
+            span.LeftEmptyNodes |= was_empty;
             cur = TNode::Create(*a->Parent());
             cur->Level = level;
-            cur->SetPropsText(text);
         } else if (level == cur->Level) {
-            if (cur->Props.empty()) {
-                cur->SetPropsText(text);
-            } else {
+            if (!was_empty) {
                 cur = TNode::Create(*cur->Parent());
                 cur->Level = level;
-                cur->SetPropsText(text);
             }
         } else if (cur->Props.empty()) {
-            cur->SetPropsText(text);
             cur->Level = level;
         } else {
             cur = TNode::Create(*cur);
             cur->Level = level;
-            cur->SetPropsText(text);
         }
+        cur->Props = std::move(props);
     }
+    span.LeftEmptyNodes |= cur->Props.empty();
     return span;
 }
 
@@ -186,7 +206,7 @@ TaskTrees ReadTaskSections(const TaskFileLines& file, const fs::path& task_dir,
     const char* names[3] = {"OBJECTS", "INTERFACE", "LOG"};
     for (int k = 0; k < 3; ++k) {
         spans[k] = ReadTree(*roots[k], file, names[k], context);
-        roots[k]->PruneEmptyNodes();
+        if (spans[k].LeftEmptyNodes) roots[k]->PruneEmptyNodes();
         if (progress) progress(k + 1);
     }
     TNode& iface = *trees.InterfaceRoot;

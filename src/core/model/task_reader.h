@@ -52,6 +52,7 @@ struct ReadContext {
 struct SectionSpan {
     std::size_t Header = std::string::npos;
     std::size_t End = std::string::npos;
+    bool LeftEmptyNodes = false;  // an object line stayed without properties (prune needed)
     bool Found() const { return Header != std::string::npos; }
 };
 

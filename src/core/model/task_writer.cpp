@@ -1,10 +1,12 @@
 #include "core/model/task_writer.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/model/archive.h"
 #include "core/model/codepage.h"
 #include "core/model/file_io.h"
+#include "core/model/task_lines.h"
 #include "core/model/text.h"
 
 namespace zentyl {
@@ -60,36 +62,81 @@ void AppendUnread(std::string& out, const Task& task, std::string_view section) 
 
 }  // namespace
 
-void WriteTree(const TNode& node, std::string& out) {
+namespace {
+
+// Writes the subtree and returns the written levels of the last line's object and its
+// ancestors below the root, top first: what the reader holds when the next line comes.
+// Text is handed on in pieces of about this size, so a large task is never held twice.
+constexpr std::size_t kChunk = 1 << 20;
+using Flush = std::function<void(std::string&)>;
+
+std::vector<int> WriteTreeTracked(const TNode& node, std::string& out, const Flush* flush) {
     // Levels are written as stored; a child never comes out shallower than one tab below its
     // parent, and the children of one parent share one indentation, so the file reads back.
     struct Item {
         const TNode* node;
         int level;
+        std::size_t depth;
     };
     std::vector<Item> stack;
-    auto push_children = [&stack](const TNode& parent, int parent_level) {
+    std::vector<int> chain;
+    auto push_children = [&stack](const TNode& parent, int parent_level, std::size_t depth) {
         if (parent.ChildCount() == 0) return;
         const int level = std::max(parent.Child(0)->Level, parent_level + 1);
-        for (int i = parent.ChildCount() - 1; i >= 0; --i)
-            stack.push_back({parent.Child(i), level});
+        for (int i = parent.ChildCount() - 1; i >= 0; --i) {
+            stack.push_back({parent.Child(i), level, depth});
+        }
     };
-    int root_level = node.Level;
     if (!node.Parent()) {
         AppendRaw(out, node.Props.empty() ? std::string_view() : std::string_view(node.Props[0]));
-        root_level = 0;
+        push_children(node, 0, 0);
     } else {
-        root_level = std::max(node.Level, 1);
-        AppendNodeLine(out, node, root_level);
+        const int level = std::max(node.Level, 1);
+        AppendNodeLine(out, node, level);
+        chain.push_back(level);
+        push_children(node, level, 1);
     }
-    push_children(node, root_level);
     while (!stack.empty()) {
         const Item it = stack.back();
         stack.pop_back();
         AppendNodeLine(out, *it.node, it.level);
-        push_children(*it.node, it.level);
+        if (flush && out.size() >= kChunk) (*flush)(out);
+        chain.resize(it.depth);
+        chain.push_back(it.level);
+        push_children(*it.node, it.level, it.depth + 1);
+    }
+    return chain;
+}
+
+// Whether a line read right after a tree whose last path is `chain` ends its section.
+bool EndsSection(std::string_view utf8_line, const std::vector<int>& chain) {
+    const LineShape shape = ShapeOf(Utf8ToCp1251(utf8_line));
+    if (shape.comment) return false;
+    const int n = shape.indent;
+    if (n == 0) return true;
+    const int cur = chain.empty() ? 1 : chain.back();
+    if (n >= cur) return false;
+    return std::find(chain.begin(), chain.end() - 1, n) == chain.end() - 1;
+}
+
+void WriteSection(const Task& task, const TNode& root, std::string_view section,
+                  std::string& out, const Flush* flush) {
+    const std::vector<int> chain = WriteTreeTracked(root, out, flush);
+    bool first = true;
+    for (const UnreadBlock& b : task.UnreadBlocks) {
+        if (b.Section != section || b.Lines.empty()) continue;
+        // An object that ended the section when read (one that stayed empty and was dropped)
+        // is not written; a blank line then ends the section before the unread lines instead.
+        if (first && !EndsSection(b.Lines.front(), chain)) AppendRaw(out, "");
+        first = false;
+        for (const std::string& line : b.Lines)
+            AppendRaw(out, line);
     }
 }
+
+}  // namespace
+
+void WriteTree(const TNode& node, std::string& out) { WriteTreeTracked(node, out, nullptr); }
 
 void WriteLogSection(const TNode& log_root, std::string& out) {
     AppendRaw(out, "LOG");
@@ -99,8 +146,9 @@ void WriteLogSection(const TNode& log_root, std::string& out) {
     }
 }
 
-std::string TaskFileText(const Task& task, DateTime now) {
-    std::string out;
+namespace {
+
+void WriteTaskText(const Task& task, DateTime now, std::string& out, const Flush* flush) {
     AppendRaw(out, "// Файл '" + task.TaskFileName + "' от " + FormatDateTime(now));
     AppendRaw(out,
               "// ВНИМАНИЕ! При просмотре и редактировании этого файла перенос по словам должен "
@@ -110,17 +158,22 @@ std::string TaskFileText(const Task& task, DateTime now) {
     AppendRaw(out, "// Уровни иерархии отделяются друг от друга символами табуляции.");
     AppendRaw(out, "");
     AppendUnread(out, task, "");
-    WriteTree(*task.ObjectsRoot, out);
-    AppendUnread(out, task, "OBJECTS");
+    WriteSection(task, *task.ObjectsRoot, "OBJECTS", out, flush);
     AppendRaw(out, "");
     AppendRaw(out, "// СЕКЦИЯ ОПИСАНИЯ ИНТЕРФЕЙСА ПРОГРАММЫ");
     AppendRaw(out, "");
-    WriteTree(*task.InterfaceRoot, out);
-    AppendUnread(out, task, "INTERFACE");
+    WriteSection(task, *task.InterfaceRoot, "INTERFACE", out, flush);
     AppendRaw(out, "");
     AppendRaw(out, "// СЕКЦИЯ ПРОТОКОЛА");
     AppendRaw(out, "");
     WriteLogSection(*task.LogRoot, out);
+}
+
+}  // namespace
+
+std::string TaskFileText(const Task& task, DateTime now) {
+    std::string out;
+    WriteTaskText(task, now, out, nullptr);
     return out;
 }
 
@@ -134,7 +187,14 @@ SaveResult SaveTaskFile(Task& task, const std::vector<std::string>& protocol, Da
     }
     {
         AtomicFileWriter writer(path);
-        writer.Write(TaskFileText(task, now));
+        std::string chunk;
+        chunk.reserve(kChunk + 4096);
+        const Flush flush = [&writer](std::string& text) {
+            writer.Write(text);
+            text.clear();
+        };
+        WriteTaskText(task, now, chunk, &flush);
+        writer.Write(chunk);
         if (!writer.Commit()) {
             result.Error =
                 "не удалось записать файл задания '" + PathToUtf8(path) + "': " + writer.Error();

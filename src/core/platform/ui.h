@@ -18,6 +18,8 @@ public:
     // Position within 0..ProgressMax.
     virtual void SetProgressPosition(int position) = 0;
     static constexpr int ProgressMax = 100;
+    // Replaces the clipboard content with a text (UTF-8). Headless programs have no clipboard.
+    virtual void SetClipboardText(const std::string& /*text*/) {}
 };
 
 // Answers every question with a fixed answer and ignores progress.

@@ -1,5 +1,6 @@
 #include "core/run/task_loader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -66,18 +67,43 @@ struct TaskIdentity {
     }
 };
 
+// Counts the objects of the nine kinds and numbers each kind from 1, as CountNodesOfType does
+// for one kind (post-order), but in a single walk of the tree.
+std::array<int, kCountOrder.size()> CountAndNumber(TNode& root) {
+    std::array<int, kCountOrder.size()> counts{};
+    struct Frame {
+        TNode* node;
+        int next;
+    };
+    std::vector<Frame> stack{{&root, 0}};
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        if (f.next < f.node->ChildCount()) {
+            TNode* child = f.node->Child(f.next++);
+            stack.push_back({child, 0});
+            continue;
+        }
+        TNode* n = f.node;
+        stack.pop_back();
+        const std::string type = n->GetProp("TYPE", "");
+        for (std::size_t k = 0; k < kCountOrder.size(); ++k) {
+            if (type == kCountOrder[k]) {
+                n->Ordinal = ++counts[k];
+                break;
+            }
+        }
+    }
+    return counts;
+}
+
 void CountTypes(AppContext& app) {
     app.ui.SetProgressText("Подсчёт узлов разных типов");
     app.ui.SetProgressPosition(0);
-    std::array<int, kCountOrder.size()> counts{};
+    const auto counts = CountAndNumber(*app.task.ObjectsRoot);
     long long total = 0;
-    for (std::size_t k = 0; k < kCountOrder.size(); ++k) {
-        int counter = 0;
-        counts[k] = app.task.ObjectsRoot->CountNodesOfType(kCountOrder[k], counter);
-        total += counts[k];
-        app.ui.SetProgressPosition(
-            static_cast<int>((k + 1) * Ui::ProgressMax / kCountOrder.size()));
-    }
+    for (int c : counts)
+        total += c;
+    app.ui.SetProgressPosition(Ui::ProgressMax);
     app.Inventory.AddLine(WithNumber("Обнаружено различных объектов: %d, в том числе:", total));
     for (const InventoryType& t : kInventoryLines) {
         const std::size_t k = static_cast<std::size_t>(

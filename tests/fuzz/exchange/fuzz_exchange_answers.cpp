@@ -3,9 +3,10 @@
 // also produce well-formed frames and envelopes that reach the match step and the handlers.
 //
 // Script: byte 0 = flags (bit 0 gate mode, bits 1-2 initial pool - 1, bit 3 chunk CRLF noise),
-// then chunks of [kind, length, bytes...]; kind % 3: 0 raw bytes, 1 a sealed Frame built from
+// then chunks of [kind, length, bytes...]; kind % 4: 0 raw bytes, 1 a sealed Frame built from
 // the bytes, 2 the same Frame wrapped in a sealed Envelope whose sequence and port come from
-// the first bytes. Each chunk arrives 5 ms after the previous one.
+// the first bytes, 3 the bytes with a valid header CRC stored over their bytes 3..7 (any
+// length field, however large). Each chunk arrives 5 ms after the previous one.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,11 +23,16 @@ namespace zentyl::testing {
 namespace {
 
 Bytes MakeChunk(std::uint8_t kind, const std::uint8_t* data, std::size_t size) {
-    if (kind % 3 == 0 || size < 3) return Bytes(data, data + size);
+    if (kind % 4 == 3 && size >= HeaderLength) {
+        Bytes chunk(data, data + size);
+        StoreHeaderCrc(chunk.data());
+        return chunk;
+    }
+    if (kind % 4 == 0 || kind % 4 == 3 || size < 3) return Bytes(data, data + size);
     const std::uint16_t sender = static_cast<std::uint16_t>(data[0] | data[1] << 8);
     const Bytes body(data + 3, data + size);
     const Frame frame = BuildFrame(sender, OwnAddress, data[2], body);
-    if (kind % 3 == 1) return WireBytes(frame);
+    if (kind % 4 == 1) return WireBytes(frame);
     return WireBytes(WrapFrame(frame, static_cast<std::uint16_t>(data[0] % 8), data[1] % 3));
 }
 

@@ -56,6 +56,14 @@ TEST_F(SerialExchangeTest, ResetDiscardsWaitingInput) {
     EXPECT_EQ(port.Read(buffer, sizeof buffer), 0);
 }
 
+TEST_F(SerialExchangeTest, OpensAlthoughThePtyHasNoModemLines) {
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_FALSE(port.SetDtr(true));  // the modem-line call fails, the port stays usable
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_EQ(port.Name(), pty.SlavePath());
+    EXPECT_EQ(port.Baud(), 38400);
+}
+
 TEST_F(SerialExchangeTest, ReadsNeverWait) {
     std::uint8_t buffer[16];
     EXPECT_EQ(port.Read(buffer, sizeof buffer), 0);
@@ -70,6 +78,13 @@ TEST(QtSerialPort, MissingPortFailsToOpenWithAReason) {
     std::uint8_t byte = 0;
     EXPECT_EQ(port.Write(&byte, 1), 0);
     EXPECT_EQ(port.Read(&byte, 1), 0);
+}
+
+TEST(QtPortLister, ListsBareNames) {
+    for (const std::string& name : QtPortLister().ListPorts()) {
+        EXPECT_FALSE(name.empty());
+        EXPECT_EQ(name.find('/'), std::string::npos) << name;
+    }
 }
 
 }  // namespace

@@ -49,10 +49,11 @@ TEST_F(SimProcessTest, ReportsReadyServesAndStopsWhenStdinCloses) {
         "\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F01\r\n"
         "\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F02; SIM_LINE=second\r\n");
     const auto links = dir_ / "links";
-    SimProcess sim(SimExe(), {"--link", links.string(), task});
-    ASSERT_EQ(sim.Lines().size(), 2u);
+    SimProcess sim(SimExe(), {"--link", links.string(), "--empty-line", "spare", task});
+    ASSERT_EQ(sim.Lines().size(), 3u);
     EXPECT_EQ(sim.Lines()[0].first, "line1");
     EXPECT_EQ(sim.Lines()[1].first, "second");
+    EXPECT_EQ(sim.Lines()[2].first, "spare");
     EXPECT_EQ(std::filesystem::read_symlink(links / "second").string(), sim.PtyPath("second"));
     {
         PtyClient port((links / "second").string(), 38400);
@@ -69,6 +70,21 @@ TEST_F(SimProcessTest, OptionsOverrideTheTask) {
     PtyClient port(sim.PtyPath("line1"), 9600);
     ASSERT_TRUE(port.Write(Wire(Request(0x2F01, {0x80}))));
     EXPECT_EQ(Hex(port.Read(13)), Hex(AnswerWire(0x2F01, Bytes("55100000"))));
+}
+
+TEST_F(SimProcessTest, SimulatedClockStartsWhereTold) {
+    SimProcess sim(SimExe(), {"--clock", "2011-03-06 10:20:30",
+                              Task("\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F01\r\n")});
+    PtyClient port(sim.PtyPath("line1"), 38400);
+    ASSERT_TRUE(port.Write(Wire(Request(0x2F01, {0x81}))));
+    const auto got = port.Read(17);
+    ASSERT_EQ(got.size(), 17u);
+    // Seconds may have moved on; minute, hour, weekday (Sunday), day, month and year not.
+    EXPECT_EQ(Hex({got.begin() + 10, got.begin() + 16}), "140A0605020B");
+}
+
+TEST(SimExecutable, IsFoundFromTheBuildTree) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(DefaultSimExecutable())) << DefaultSimExecutable();
 }
 
 TEST_F(SimProcessTest, StopsOnSigterm) {

@@ -16,6 +16,10 @@ struct CarrierCase {
     bool raises;
 };
 
+void PrintTo(const CarrierCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CarrierWatchAcrossReads : public ConveyorTest,
                                 public ::testing::WithParamInterface<CarrierCase> {};
 

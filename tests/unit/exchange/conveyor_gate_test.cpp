@@ -78,6 +78,10 @@ struct LimitCase {
     std::int64_t at;
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GateSessionLimit : public GateConveyorTest,
                          public ::testing::WithParamInterface<LimitCase> {};
 

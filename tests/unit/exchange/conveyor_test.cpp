@@ -58,6 +58,10 @@ struct TimeoutCase {
     std::int64_t expires_at;  // sent at once, then passes every 10 ms
 };
 
+void PrintTo(const TimeoutCase& c, std::ostream* os) {
+    *os << c.timeout << " ms";
+}
+
 class ConveyorTimeout : public ConveyorTest, public ::testing::WithParamInterface<TimeoutCase> {};
 
 TEST_P(ConveyorTimeout, ExpiresOnlyWhenStrictlyLonger) {
@@ -74,7 +78,10 @@ TEST_P(ConveyorTimeout, ExpiresOnlyWhenStrictlyLonger) {
 
 INSTANTIATE_TEST_SUITE_P(Timeouts, ConveyorTimeout,
                          ::testing::Values(TimeoutCase{190, 200}, TimeoutCase{199, 200},
-                                           TimeoutCase{200, 210}, TimeoutCase{0, 10}));
+                                           TimeoutCase{200, 210}, TimeoutCase{0, 10}),
+                         [](const auto& info) {
+                             return "Timeout" + std::to_string(info.param.timeout) + "ms";
+                         });
 
 TEST_F(ConveyorTest, NoAnswerRequestIsNeitherAnErrorNorResent) {
     Enqueue(0x86, 50, false);
@@ -108,6 +115,10 @@ struct PoolCase {
     int first_pass_sends;  // requests written in the first pass
     int most_in_flight;
 };
+
+void PrintTo(const PoolCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConveyorPool : public ConveyorTest, public ::testing::WithParamInterface<PoolCase> {};
 

@@ -30,6 +30,27 @@ TEST(Crc24, CheckValueOfTheDigitsOneToNine) {
     EXPECT_EQ(Crc24(nullptr, 0), 0xB704CEu);
 }
 
+TEST(Crc24, TableMatchesTheBitwiseRegister) {
+    auto bitwise = [](const Bytes& data) {
+        std::uint32_t crc = 0xB704CE;
+        for (std::uint8_t b : data) {
+            crc ^= static_cast<std::uint32_t>(b) << 16;
+            for (int i = 0; i < 8; ++i) {
+                crc <<= 1;
+                if (crc & 0x1000000) crc ^= 0x1864CFB;
+            }
+        }
+        return crc & 0xFFFFFF;
+    };
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 500; ++round) {
+        Bytes data(static_cast<std::size_t>(round % 23));
+        for (std::uint8_t& b : data)
+            b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+        EXPECT_EQ(Crc24(data.data(), data.size()), bitwise(data)) << round;
+    }
+}
+
 TEST(AdditiveSum, StartsAtFFAndWraps) {
     const Bytes none;
     const Bytes one = {0x86};

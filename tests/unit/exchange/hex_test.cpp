@@ -4,6 +4,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace zentyl {
@@ -13,6 +14,10 @@ struct HexCase {
     const char* text;
     std::int64_t value;
 };
+
+void PrintTo(const HexCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class HexToIntValues : public ::testing::TestWithParam<HexCase> {};
 
@@ -27,7 +32,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HexCase{"00000000DEADBEEF", 0xDEADBEEFLL}, HexCase{"FFFFFFFFFFFFFFFF", -1},
                       // more than 16 digits keep the low 64 bits instead of overflowing
                       HexCase{"1FFFFFFFFFFFFFFFF", -1},
-                      HexCase{"123456789ABCDEF01", 0x23456789ABCDEF01}));
+                      HexCase{"123456789ABCDEF01", 0x23456789ABCDEF01}),
+    [](const auto& info) {
+        const std::string text = info.param.text;
+        return text.empty() ? std::string("Empty") : "Text" + text;
+    });
 
 TEST(HexToInt, RejectsAnythingButDigitsWithAnEmptyMessage) {
     for (const char* text : {" 1", "1 ", "0x10", "G", "-1", "1.0"}) {

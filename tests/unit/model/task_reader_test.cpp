@@ -172,6 +172,13 @@ TEST_F(TaskReaderInclusion, MissingFileKeepsTheLineAsAnInertObjectAndWarns) {
     EXPECT_NE(t.Notes[0].Text.find("absent.txt"), std::string::npos);
 }
 
+TEST_F(TaskReaderInclusion, DevicesAndFoldersAreNotIncluded) {
+    // /dev/zero never ends its first line; a folder has none.
+    const TaskTrees t = ReadText("OBJECTS\n\tINSERT_STRING=/dev/zero\n\tINSERT_STRING=sub\n", dir_);
+    EXPECT_EQ(DumpTree(*t.ObjectsRoot), "[1] INSERT_STRING=/dev/zero\n[1] INSERT_STRING=sub\n");
+    EXPECT_EQ(t.Notes.size(), 2u);
+}
+
 TEST_F(TaskReaderInclusion, UnreadableIncludedFileStopsTheRead) {
     // A file that opens but fails on the first read.
     const std::filesystem::path bad = "/proc/self/mem";

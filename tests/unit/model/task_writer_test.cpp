@@ -124,6 +124,25 @@ TEST(TaskWriter, WrittenFileReadsBackToTheSameTreesAndRewritesIdentically) {
               "\tfirst protocol line\r\n");
 }
 
+// A saved file saved again gives the same text: nothing moves between sections and nothing
+// unread becomes read.
+TEST(TaskWriter, SavingASavedFileChangesNothing) {
+    const char* const texts[] = {
+        "INTERFACE\r\n\tTYPE=TABLE\r\nOBJECTS\r\n\tA=1\r\n\r\nINTERFACE\r\n\tTYPE=X\r\n"
+        "OBJECTS\r\n\tB=2\r\nLOG\r\n\tp\r\n",
+        "\t\tbefore\r\nOBJECTS\r\n\tA\r\n\t\t\t\tB\r\n\t\tC\r\n//\r\n\tD\r\n",
+        "OBJECTS\r\n\tA\r\n\t\t;\r\n\t\t\t\r\n\t\tB; ;C\r\n\t\r\n\t\tE\r\nLOG\r\n",
+    };
+    for (const char* text : texts) {
+        Task first;
+        InstallTrees(first, ReadTaskSections(TaskFileLines(text), {}));
+        const std::string once = TaskFileText(first, DateTime());
+        Task second;
+        InstallTrees(second, ReadTaskSections(TaskFileLines(once), {}));
+        EXPECT_EQ(Cp1251ToUtf8(TaskFileText(second, DateTime())), Cp1251ToUtf8(once)) << text;
+    }
+}
+
 class TaskSave : public testing::TempDirTest {
   protected:
     void Load(const char* name, std::string_view text) {

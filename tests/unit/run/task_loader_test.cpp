@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/model/task_reader.h"
-#include "tests/unit/model/temp_dir.h"
 #include "tests/support/virtual_clock.h"
+#include "tests/unit/model/temp_dir.h"
 
 namespace zentyl {
 namespace {
@@ -53,6 +53,7 @@ TEST_F(TaskLoader, InventoryCountsTheObjectKindsAndShowsTheStoredProtocol) {
     EXPECT_EQ(app_.Log.Lines(), (std::vector<std::string>{"stored line 1", "stored line 2"}));
     EXPECT_EQ(app_.Log.MessageCount(), 0);
     EXPECT_EQ(app_.task.ObjectsRoot->Child(1)->Child(4)->Ordinal, 10);
+    EXPECT_EQ(app_.task.ObjectsRoot->Child(1)->Ordinal, 2);
     EXPECT_EQ(app_.DatText.Lines().size(), 17u);
     EXPECT_EQ(app_.Colour, ViewColour::Window);
     EXPECT_TRUE(app_.task.TaskFileAge.has_value());

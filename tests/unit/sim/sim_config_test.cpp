@@ -34,6 +34,7 @@ TEST(SimConfig, TaskWithoutSimKeysIsServedWithDefaults) {
     EXPECT_TRUE(cc.password.empty());
     EXPECT_EQ(cc.meters, (std::vector<int>{3, 7}));
     EXPECT_EQ(net.LineNames(), (std::vector<std::string>{"line1"}));
+    EXPECT_EQ(net.not_served, (std::vector<std::string>{"PLC_II_CONCENTRATOR 3F01"}));
 }
 
 TEST(SimConfig, SimKeysSetTheBehaviourAndOverridesWin) {

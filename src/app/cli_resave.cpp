@@ -1,0 +1,28 @@
+// zentyl-cli resave TASK: loads the task and saves it again (writer and archive copy).
+#include <string>
+#include <vector>
+
+#include "app/cli_commands.h"
+#include "app/cli_task.h"
+#include "core/model/task_writer.h"
+
+namespace zentyl::cli {
+
+int RunResave(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        PrintError("usage: zentyl-cli resave TASK");
+        return kExitUsage;
+    }
+    HeadlessApp headless;
+    AppContext& app = headless.app;
+    const int code = LoadTaskArgument(app, args[0]);
+    if (code != kExitOk) return code;
+    const SaveResult saved = SaveTaskFile(app.task, app.Log.Lines(), app.clock.Now());
+    if (!saved.Ok) {
+        PrintError(saved.Error);
+        return kExitSaveFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace zentyl::cli

@@ -1,0 +1,163 @@
+// zentyl-cli run [--ports LIST] TASK...: runs the task files one after the other through the
+// same driver as the desktop program, without the pauses meant for an operator watching a
+// window, and prints the protocol as it grows.
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/cli_commands.h"
+#include "app/cli_task.h"
+#include "core/channels/port_names.h"
+#include "core/model/settings.h"
+#include "core/model/text.h"
+#include "core/run/auto_mode.h"
+#include "core/run/session/run_session.h"
+#include "platform_qt/qt_serial_port.h"
+#include "platform_qt/qt_tcp_client.h"
+
+namespace zentyl::cli {
+namespace {
+
+constexpr const char* kRunUsage =
+    "usage: zentyl-cli run [--ports LIST] TASK...\n"
+    "Runs each task file in turn, prints the protocol and saves the results into the task.\n"
+    "  --ports LIST   search only these serial ports (names or device paths separated by\n"
+    "                 commas or blanks) instead of the machine's serial ports; without it the\n"
+    "                 settings file Zentyl.ini may add ports: section [Ports], key Extra\n"
+    "Ctrl+C or SIGTERM stops the run; what was gathered so far is still saved.\n"
+    "Exit code: 0 every task passed, 1 a task was not loaded, not run (read-only), aborted or\n"
+    "its results could not be stored, 2 after a stop (or a wrong command line).\n";
+
+// The one run state a signal may reach; lock-free, so setting it is safe in a handler.
+std::atomic<bool>* g_stop = nullptr;
+
+extern "C" void OnStopSignal(int) {
+    if (g_stop != nullptr) g_stop->store(true);
+}
+
+void InstallStopHandlers(std::atomic<bool>& stop) {
+    g_stop = &stop;
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+struct RunArgs {
+    bool ports_given = false;
+    std::vector<std::string> ports;
+    std::vector<std::string> tasks;
+};
+
+// False (after a message) when the command line is wrong.
+bool ParseRunArgs(const std::vector<std::string>& args, RunArgs& out) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--ports" || StartsWith(a, "--ports=")) {
+            std::string list;
+            if (a == "--ports") {
+                if (i + 1 >= args.size()) {
+                    std::fputs("zentyl-cli run: --ports needs a list of port names\n", stderr);
+                    return false;
+                }
+                list = args[++i];
+            } else {
+                list = a.substr(8);
+            }
+            out.ports_given = true;
+            for (auto& name : SplitPortList(list))
+                out.ports.push_back(std::move(name));
+        } else if (StartsWith(a, "-") && a != "-") {
+            std::fprintf(stderr, "zentyl-cli run: unknown option '%s'\n", a.c_str());
+            return false;
+        } else {
+            // Task names are taken from the working folder, as a shell user expects.
+            std::error_code ec;
+            const auto path = std::filesystem::absolute(PathFromUtf8(a), ec);
+            out.tasks.push_back(ec ? a : PathToUtf8(path));
+        }
+    }
+    if (out.tasks.empty()) {
+        std::fputs("zentyl-cli run: no task file given\n", stderr);
+        return false;
+    }
+    return true;
+}
+
+void PrintOutcome(const AutoTaskRecord& task) {
+    std::string what;
+    if (!task.Loaded) {
+        what = task.LoadError.empty() ? "not loaded" : "not loaded: " + task.LoadError;
+    } else if (task.ReadOnly) {
+        what = "read-only, loaded and not run";
+    } else if (!task.Ran) {
+        what = "not run";
+    } else if (task.Report.Start != RunStart::Started) {
+        what = "not run";
+    } else {
+        what = std::string(OutcomeText(task.Report.Outcome));
+        if (!task.Report.FailureReason.empty()) what += " (" + task.Report.FailureReason + ")";
+        for (const auto& failure : task.Report.PostRunFailures)
+            what += "; " + failure;
+    }
+    std::fprintf(stderr, "zentyl-cli run: %s: %s\n", task.Parameter.c_str(), what.c_str());
+}
+
+int RunTasks(const std::vector<std::string>& args) {
+    RunArgs parsed;
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::fputs(kRunUsage, stdout);
+        return 0;
+    }
+    if (!ParseRunArgs(args, parsed)) {
+        std::fputs(kRunUsage, stderr);
+        return 2;
+    }
+    int argc = 1;
+    char name[] = "zentyl-cli";
+    char* argv[] = {name, nullptr};
+    QCoreApplication qt(argc, argv);
+
+    // A command-line run leaves the desktop program's recent-files list alone.
+    HeadlessApp headless;
+    AppContext& app = headless.app;
+    app.Settings = IniFile(SettingsFilePath(app.ExeDir, app.Version.ProductName));
+    app.Log.OnLine = [](const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+
+    RunState state;
+    state.AutoMode = true;
+    QtSerialPort port;
+    QtPortLister lister;
+    QtTcpClient tcp;
+    RunSession session(app, state, ExchangePlatform{port, lister, tcp});
+    if (parsed.ports_given) {
+        session.PortOptions.replace = true;
+        session.PortOptions.replacement = parsed.ports;
+    }
+    InstallStopHandlers(state.StopRequested);
+
+    const AutoModeResult result = RunAutoMode(parsed.tasks, state, session.GetPump(),
+                                              session.MakeAutoModeHooks(), AutoModeOptions{0, 100});
+    g_stop = nullptr;
+    for (const AutoTaskRecord& task : result.Tasks)
+        PrintOutcome(task);
+    if (result.Stopped) std::fputs("zentyl-cli run: stopped\n", stderr);
+    return AutoModeExitCode(result);
+}
+
+}  // namespace
+
+int RunCommand(const std::vector<std::string>& args) {
+    return RunTasks(args);
+}
+
+}  // namespace zentyl::cli

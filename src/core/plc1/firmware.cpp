@@ -1,0 +1,94 @@
+#include "core/plc1/firmware.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/exchange/conveyor.h"
+#include "core/model/node.h"
+#include "core/model/text.h"
+#include "core/plc1/answer_lines.h"
+#include "core/plc1/plc1_names.h"
+#include "core/plc1/queue.h"
+#include "core/plc1/requests.h"
+#include "core/run/run_log.h"
+
+namespace zentyl {
+namespace {
+
+std::string Unquoted(std::string text) {
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+        return text.substr(1, text.size() - 2);
+    }
+    if (!text.empty() && text.front() == '"') text.erase(0, 1);
+    if (!text.empty() && text.back() == '"') text.pop_back();
+    return text;
+}
+
+bool ReadLines(const std::filesystem::path& path, std::vector<std::string>& lines) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return false;
+    lines = SplitLines(content);
+    return true;
+}
+
+}  // namespace
+
+bool BuildFirmwareUpload(PlcIContext& ctx, TNode& concentrator, TNode& command, TNode* node,
+                         int timeout_ms) {
+    const std::string run = command.GetProp("RUN", "");
+    const std::string file = Unquoted(command.GetProp("FILE", ""));
+    if (file.empty()) return false;
+    // Both separators name folders, so task files written on Windows keep working.
+    const std::string portable = ReplaceAll(file, "\\", "/");
+    std::filesystem::path path = PathFromUtf8(portable);
+    if (path.filename().empty()) return false;
+    if (!path.has_parent_path()) path = ctx.task_dir / path;
+    std::vector<std::string> lines;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || !ReadLines(path, lines)) {
+        ctx.conveyor.Log().LogMessage("Файл '" + PathToUtf8(path) + "' не найден!", LogError);
+        return false;
+    }
+    // One payload holds the command byte and at most 254 characters; the count travels in 16
+    // bits. A file that does not fit is not uploaded at all, rather than half of it.
+    bool fits = lines.size() <= 0xFFFF;
+    for (const std::string& line : lines)
+        fits = fits && line.size() < MaxPayload;
+    if (!fits) {
+        LogFormatWarning(ctx, run);
+        return true;
+    }
+    const std::uint16_t address = PlcIAddress(concentrator);
+    Frame first;
+    if (run == "FIRMWARE_UPDATE") {
+        WriteFrameHeader(first, OwnAddress, address, kSetHexStream, 3);
+        WriteLe16(&first.bytes[9], static_cast<std::uint16_t>(lines.size()));
+    } else {
+        WriteFrameHeader(first, OwnAddress, address, kSetBootErase, 1);
+    }
+    SealFrame(first);
+    QueuePlcIRequest(ctx, node, first, true, timeout_ms);
+    for (const std::string& line : lines) {
+        Frame frame;
+        WriteFrameHeader(frame, OwnAddress, address, kSetHexString,
+                         static_cast<std::uint8_t>(line.size() + 1));
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            frame.bytes[9 + i] = static_cast<std::uint8_t>(line[i]);
+        }
+        SealFrame(frame);
+        QueuePlcIRequest(ctx, node, frame, true, timeout_ms);
+    }
+    concentrator.DeleteProp("MAXERRORS");
+    concentrator.Props.push_back("MAXERRORS=1");
+    RunLog& log = ctx.conveyor.Log();
+    log.LogMessage(" ", LogInfo);
+    log.LogMessage("ВНИМАНИЕ! В концентратор " + Hex4(address) +
+                       " будет загружена новая прошивка из файла '" + PathToUtf8(path) + "'!",
+                   LogInfo);
+    return true;
+}
+
+}  // namespace zentyl

@@ -1,0 +1,21 @@
+#pragma once
+// Hands PLC-I frames to the Conveyor with HandlePlcIAnswer as their handler.
+#include "core/exchange/frame.h"
+#include "core/exchange/request_record.h"
+#include "core/plc1/plc1_context.h"
+
+namespace zentyl {
+
+// The Conveyor handler that runs HandlePlcIAnswer with the exchange's log and counters.
+AnswerHandler PlcIAnswerHandler(PlcIContext& ctx);
+
+// EnqueueRequest, plus the refinements the protocol needs: meter data requests accept only
+// their own answer, and frames carrying a password show it masked in the protocol.
+void QueuePlcIRequest(PlcIContext& ctx, TNode* node, const Frame& frame, bool expect,
+                      int timeout_ms);
+
+// Match routines for meter data requests: the channel's rule, then PlcIAnswerFits.
+bool MatchMeterDataFrame(const RequestRecord& request);
+bool MatchMeterDataEnvelope(const RequestRecord& request);
+
+}  // namespace zentyl

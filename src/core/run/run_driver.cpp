@@ -1,0 +1,126 @@
+#include "core/run/run_driver.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/model/info_file.h"
+#include "core/model/launch_history.h"
+#include "core/model/text.h"
+
+namespace zentyl {
+
+namespace fs = std::filesystem;
+
+std::string_view OutcomeText(RunOutcome outcome) {
+    switch (outcome) {
+        case RunOutcome::Passed:
+            return "Passed";
+        case RunOutcome::UserStop:
+            return "User Stop";
+        case RunOutcome::Aborted:
+            return "Aborted";
+        case RunOutcome::None:
+            break;
+    }
+    return {};
+}
+
+namespace {
+
+bool CanOpenForReading(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    std::ifstream file(path, std::ios::binary);
+    return file.is_open();
+}
+
+std::string ChangedFileQuestion(const std::string& path) {
+    return "ВНИМАНИЕ! Файл задания\r\n'" + path +
+           "'\r\nбыл изменён.\r\nYes - загрузить новую версию и выполнить задание\r\n"
+           "No - выполнить старую версию задания\r\nCancel - ничего не делать";
+}
+
+}  // namespace
+
+RunReport RunDriver::RunTask(RunKeys keys) {
+    const RunStart start = BeginRun(keys);
+    if (start == RunStart::StopRequested) {
+        // The report of the run under way belongs to that run.
+        RunReport stop;
+        stop.Start = start;
+        return stop;
+    }
+    if (start == RunStart::Started) {
+        try {
+            ExecuteTask();
+        } catch (...) {
+            // Only running out of memory in the protocol gets here; the results still go home.
+            report_.Outcome = RunOutcome::Aborted;
+            report_.FailureReason = DescribeFailure(std::current_exception());
+        }
+        FinishRun();
+    }
+    return report_;
+}
+
+RunStart RunDriver::BeginRun(RunKeys keys) {
+    RunState& state = c_.state;
+    if (state.Running) {
+        // Keys are not taken over here: the run under way keeps the ones it started with.
+        state.RequestStop();
+        return RunStart::StopRequested;
+    }
+    report_ = RunReport{};
+    c_.log.ClearLog();
+
+    Task& task = c_.task;
+    const fs::path path = task.TaskPath();
+    const std::string path_text = PathToUtf8(path);
+    if (!CanOpenForReading(path)) {
+        c_.log.LogMessage("Файл задания'" + path_text + "' не существует.", LogError);
+        return report_.Start = RunStart::MissingFile;
+    }
+    run_start_ = c_.clock.Now();
+    std::error_code ec;
+    const auto stamp = fs::last_write_time(path, ec);
+    if (!ec && task.TaskFileAge && *task.TaskFileAge != stamp) {
+        const UiAnswer answer = c_.ui.AskYesNoCancel(ChangedFileQuestion(path_text));
+        if (answer != UiAnswer::Yes && answer != UiAnswer::No) {
+            return report_.Start = RunStart::Cancelled;
+        }
+        if (answer == UiAnswer::Yes && hooks_.LoadTask) {
+            try {
+                hooks_.LoadTask();
+            } catch (...) {
+                c_.log.LogMessage("Не удалось загрузить файл задания '" + path_text +
+                                      "': " + DescribeFailure(std::current_exception()),
+                                  LogError);
+                return report_.Start = RunStart::ReloadFailed;
+            }
+        }
+    }
+    if (!ec) task.TaskFileAge = stamp;
+
+    AddLaunchHistoryLine(c_.launch_history,
+                         FormatLaunchStart(run_start_) + "\t" + task.TaskFileName);
+    state.RunSynopsis.clear();
+    state.RunWithShift = keys.Shift;
+    state.RunWithCtrl = keys.Ctrl;
+    state.RunWithM = keys.M;
+    state.Running = true;
+    Guarded("Не удалось перевести окно в режим выполнения", [&] {
+        if (hooks_.SetRunning) hooks_.SetRunning(true);
+    });
+
+    task.DataTime = c_.clock.Now();
+    state.GsmDuration = DateTime();
+    Guarded("Не удалось подготовить выполнение задания", [&] {
+        if (hooks_.PrepareRun) hooks_.PrepareRun();
+    });
+    // The PLC-II parts keep their node-list files there; a failure only shows up later.
+    fs::create_directory(task.TaskDir / "D-L-T", ec);
+    task.InfoEntries = ReadInfoEntries(task.TaskDir);
+    return report_.Start = RunStart::Started;
+}
+
+}  // namespace zentyl

@@ -1,0 +1,100 @@
+#include "core/run/session/run_session.h"
+
+#include <stdexcept>
+
+#include "core/channels/local_session.h"
+#include "core/channels/port_names.h"
+#include "core/model/text.h"
+#include "core/plc1/plc1_context.h"
+#include "core/run/task_loader.h"
+#include "core/table/csv_export.h"
+#include "core/table/table_builder.h"
+
+namespace zentyl {
+
+namespace fs = std::filesystem;
+
+RunContext MakeRunContext(AppContext& app, RunState& state, bool& gate_mode) {
+    return RunContext{app.task, app.Log,   app.Counters,          app.clock,           app.ui,
+                      state,    gate_mode, app.LaunchHistoryList, app.Version.AppTitle};
+}
+
+void ReloadTask(AppContext& app) {
+    const fs::path folder = app.task.TaskDir;
+    const std::string name = app.task.TaskFileName;
+    const LoadOutcome outcome = LoadTask(app, folder, name);
+    if (outcome != LoadOutcome::Loaded) {
+        throw std::runtime_error(outcome == LoadOutcome::Missing ? "файл не существует"
+                                                                 : "файл не удаётся прочитать");
+    }
+}
+
+bool LoadTaskParameter(AppContext& app, const std::string& parameter) {
+    const fs::path path = PathFromUtf8(parameter);
+    const std::string name = PathToUtf8(path.filename());
+    if (name.empty()) return false;
+    fs::path folder = path.parent_path();
+    if (folder.empty()) folder = app.ExeDir;
+    return LoadTask(app, folder, name) == LoadOutcome::Loaded;
+}
+
+RunSession::RunSession(AppContext& app, RunState& state, ExchangePlatform platform,
+                       std::function<void()> host_hook)
+    : app_(app),
+      state_(state),
+      platform_(platform),
+      pump_(app.clock, platform.com_port, platform.tcp, state.StopRequested, std::move(host_hook)),
+      conveyor_(app.Log, app.Counters, app.clock, pump_, platform.com_port, platform.tcp, session_),
+      driver_(MakeRunContext(app, state, session_.GateMode), MakeHooks()) {
+    app.BuildTable = [this](AppContext&) { RebuildTable(); };
+}
+
+RunSession::~RunSession() {
+    app_.BuildTable = nullptr;
+}
+
+void RunSession::RebuildTable() {
+    TableEnv env{table_, app_.task, app_.ui, app_.clock, calculator_, SortTable};
+    BuildTable(env);
+}
+
+void RunSession::ExportCsv() {
+    AutoExportCsv(table_, app_.task, app_.Settings, app_.ExeDir, app_.ui);
+}
+
+RunHooks RunSession::MakeHooks() {
+    RunHooks h;
+    h.Channels.ListComPorts = [this](TNode&) {
+        PortListOptions options = PortOptions;
+        // The settings file may add ports the system does not list (section Ports, key Extra).
+        if (!options.replace) {
+            for (auto& name : SplitPortList(app_.Settings.ReadString("Ports", "Extra", ""))) {
+                options.extra.push_back(std::move(name));
+            }
+        }
+        ListComPorts(app_.Log, platform_.lister, options, ports_);
+    };
+    h.Channels.RunLocalPlcIConcentrators = [this](TNode& root) {
+        PlcIContext ctx{conveyor_, app_.task.TaskDir, app_.task.OptionsNode};
+        RunLocalPlcIConcentrators(ctx, ports_, root);
+    };
+    h.ResetConveyor = [this] { conveyor_.ResetConveyor(); };
+    h.LoadTask = [this] { ReloadTask(app_); };
+    h.BuildTable = [this] {
+        if (app_.BuildTable) app_.BuildTable(app_);
+    };
+    h.AutoExportCsv = [this] { ExportCsv(); };
+    return h;
+}
+
+AutoModeHooks RunSession::MakeAutoModeHooks() {
+    AutoModeHooks h;
+    h.LoadTask = [this](const std::string& parameter) {
+        return LoadTaskParameter(app_, parameter);
+    };
+    h.TaskReadOnly = [this] { return app_.task.TaskReadOnly; };
+    h.RunTask = [this] { return driver_.RunTask(); };
+    return h;
+}
+
+}  // namespace zentyl

@@ -1,0 +1,87 @@
+#pragma once
+// A run bound to the application's objects: the channel session, the Conveyor over the
+// program's serial port and TCP connection, the port list, and the channel entries of every
+// channel kind built in. Both programs run tasks through it; tests give it fake or real ports.
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "core/channels/local_port.h"
+#include "core/exchange/channel_pump.h"
+#include "core/exchange/channel_session.h"
+#include "core/exchange/conveyor.h"
+#include "core/platform/serial_port.h"
+#include "core/platform/tcp_client.h"
+#include "core/run/app_context.h"
+#include "core/run/auto_mode.h"
+#include "core/run/run_driver.h"
+#include "core/run/run_state.h"
+#include "core/table/calculator.h"
+#include "core/table/data_table.h"
+
+namespace zentyl {
+
+// The outside world of an exchange. Create the port and the connection on the thread that runs
+// the exchange.
+struct ExchangePlatform {
+    SerialPort& com_port;
+    SerialPortLister& lister;
+    TcpClient& tcp;
+};
+
+class RunSession {
+  public:
+    // host_hook runs inside every exchange wait (the desktop processes its window messages).
+    // The session attaches its table to the application, so that loads rebuild it too.
+    RunSession(AppContext& app, RunState& state, ExchangePlatform platform,
+               std::function<void()> host_hook = {});
+    ~RunSession();
+    RunSession(const RunSession&) = delete;
+    RunSession& operator=(const RunSession&) = delete;
+
+    // Where the port names come from (an operator's list replaces the system's).
+    PortListOptions PortOptions;
+
+    RunDriver& Driver() { return driver_; }
+    // The data table of the loaded task: rebuilt by every load and after every run.
+    DataTable& Table() { return table_; }
+    // The view's sort, applied after each rebuild when the user chose sort keys.
+    std::function<void(DataTable&)> SortTable;
+    RunReport RunTask(RunKeys keys = {}) { return driver_.RunTask(keys); }
+    // The waits of the exchange; also the pauses of auto mode.
+    Pump& GetPump() { return pump_; }
+    Conveyor& GetConveyor() { return conveyor_; }
+    ChannelSession& Session() { return session_; }
+
+    // Auto-mode hooks over this session: loads through LoadTaskParameter, runs RunTask.
+    AutoModeHooks MakeAutoModeHooks();
+
+  private:
+    RunHooks MakeHooks();
+    void RebuildTable();
+    void ExportCsv();
+
+    AppContext& app_;
+    RunState& state_;
+    ExchangePlatform platform_;
+    ChannelSession session_;
+    ChannelPump pump_;
+    Conveyor conveyor_;
+    PortState ports_;
+    DataTable table_;
+    TCalculator calculator_;
+    RunDriver driver_;
+};
+
+// The driver's view of the application's objects.
+RunContext MakeRunContext(AppContext& app, RunState& state, bool& gate_mode);
+
+// Reloads the loaded task from its file; throws with the reason when it cannot.
+void ReloadTask(AppContext& app);
+
+// Loads the task a command-line parameter names; a name without a folder is looked up in the
+// program's folder. False (the reason in the views) when the file is missing or unreadable;
+// throws on a reading failure half-way.
+bool LoadTaskParameter(AppContext& app, const std::string& parameter);
+
+}  // namespace zentyl

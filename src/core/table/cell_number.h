@@ -1,0 +1,17 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zentyl {
+
+// A cell text as a number: an optional sign, digits with "." as the decimal separator, an
+// optional exponent; blanks around it are allowed. Empty text, "----", words, infinities and a
+// text with a tab are not numbers.
+std::optional<double> ParseCellNumber(std::string_view text);
+
+// "%.*f" with the precision of a PREC key, always with "." (a negative precision means 6, as in
+// the C library; more than 50 digits are not shown).
+std::string FormatPrecision(double value, int precision);
+
+}  // namespace zentyl

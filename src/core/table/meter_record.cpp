@@ -1,0 +1,221 @@
+#include "core/table/meter_record.h"
+
+#include "core/model/text.h"
+#include "core/table/addend_code.h"
+
+namespace zentyl {
+namespace {
+
+std::string HexUpper(unsigned value, int width) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    do {
+        s.insert(s.begin(), digits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    if (static_cast<int>(s.size()) < width)
+        s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+    return s;
+}
+
+std::string PadFront(std::string s, std::size_t width) {
+    if (s.size() < width) s.insert(0, width - s.size(), '0');
+    return s;
+}
+
+unsigned Word(MeterRecord r, int at) {
+    return r[at] | (r[at + 1] << 8);
+}
+
+// Bytes 1..3 as a 24-bit number plus byte 4 as hundredths; absent when all four are 0xFF.
+std::string Reading24(MeterRecord r) {
+    if (r[1] == 0xFF && r[2] == 0xFF && r[3] == 0xFF && r[4] == 0xFF) return "нет данных";
+    return FormatFixed((r[1] + 256.0 * r[2] + 65536.0 * r[3]) + r[4] / 100.0, 2);
+}
+
+// The selector a record type answers; null for types that never match, "*" for any selector.
+const char* SelectorOf(int type) {
+    switch (type) {
+        case 0:
+        case 16:
+            return "T1";
+        case 1:
+        case 17:
+            return "T2";
+        case 2:
+        case 18:
+            return "T3";
+        case 3:
+        case 19:
+            return "T4";
+        case 15:
+        case 31:
+            return "SUM";
+        case 14:
+        case 30:
+        case 24:
+        case 25:
+        case 26:
+            return "TS";
+        case 64:
+            return "T1/00:00";
+        case 65:
+            return "T2/00:00";
+        case 66:
+            return "T3/00:00";
+        case 67:
+            return "T4/00:00";
+        case 68:
+            return "30min";
+        case 69:
+            return "ERP.SUM/00:00";
+        case 70:
+            return "ERM.SUM/00:00";
+        case 72:
+            return "SN";
+        case 73:
+            return "STATUS";
+        case 79:
+            return "SUM/00:00";
+        case 128:
+            return "COLD_A";
+        case 129:
+            return "COLD_B";
+        case 130:
+            return "HOT_A";
+        case 131:
+            return "HOT_B";
+        case 218:
+        case 225:
+            return "*";
+        default:
+            return nullptr;
+    }
+}
+
+std::string ValueText(MeterRecord r, bool base_only) {
+    const int type = r[0];
+    const double fine = Word(r, 1) + (base_only ? 0 : DecodeAddend(r[3], r[4])) / 100.0;
+    switch (type) {
+        case 14:
+        case 30:
+            return PadFront(FormatFixed(fine, 2), 7);
+        case 24:
+        case 25:
+        case 26: {
+            const char letter[2] = {static_cast<char>('A' + type - 24), '\0'};
+            return PadFront(FormatFixed(fine, 2) + "+" + letter, 7);
+        }
+        case 64:
+        case 65:
+        case 66:
+        case 67:
+        case 69:
+        case 70:
+        case 79:
+            return Reading24(r);
+        case 68:
+            return FormatFixed((r[2] + 256.0 * r[3]) + r[4] / 100.0, 2);
+        case 72:
+            return IntToStr(static_cast<std::int32_t>(
+                Word(r, 1) | (static_cast<std::uint32_t>(Word(r, 3)) << 16)));
+        case 73:
+            return HexUpper(Word(r, 1), 4) + "/" + HexUpper(Word(r, 3), 4);
+        case 128:
+        case 129:
+        case 130:
+        case 131:
+            return FormatFixed(RecordCounter(r, base_only) / 10.0, 1);
+        case 218: {
+            static const char* const states[] = {"Не выполнено", "Исполняется", "Выполнено"};
+            return std::string(r[1] < 3 ? states[r[1]] : "") + " (" + HexUpper(r[2], 2) + "h)";
+        }
+        case 225:
+            return "Модем ОК";
+        default:
+            return PadDecimal(RecordCounter(r, base_only), 4);
+    }
+}
+
+const char* ReadingPrefix(int type) {
+    switch (type) {
+        case 0:
+        case 16:
+            return "T1-";
+        case 1:
+        case 17:
+            return "T2-";
+        case 2:
+        case 18:
+            return "T3-";
+        case 3:
+        case 19:
+            return "T4-";
+        case 15:
+        case 31:
+            return "SUM-";
+        case 128:
+            return "COLD_A-";
+        case 129:
+            return "COLD_B-";
+        case 130:
+            return "HOT_A-";
+        case 131:
+            return "HOT_B-";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+int RecordCounter(MeterRecord r, bool base_only) {
+    return static_cast<int>((Word(r, 1) + (base_only ? 0 : DecodeAddend(r[3], r[4]))) % 10000);
+}
+
+std::string DecodeMeterRecord(MeterRecord r, std::string_view selector, int month, int year,
+                              bool base_only) {
+    if (r[10] != year || r[9] + 1 != month) return {};
+    const char* answers = SelectorOf(r[0]);
+    if (!answers || (std::string_view(answers) != "*" && selector != answers)) return {};
+    const std::string stamp = PadDecimal(r[8] + 1, 2) + "." + PadDecimal(month, 2) + " " +
+                              PadDecimal(r[7], 2) + ":" + PadDecimal(r[6], 2) + " (" +
+                              IntToStr(r[5]) + ")";
+    return stamp + "\t" + ValueText(r, base_only);
+}
+
+std::vector<std::string> MakeReadingLines(std::span<const std::uint8_t> payload, bool base_only) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 3; at + kMeterRecordSize <= payload.size(); at += kMeterRecordSize) {
+        const MeterRecord r(payload.data() + at, kMeterRecordSize);
+        const char* prefix = ReadingPrefix(r[0]);
+        if (!prefix) continue;
+        lines.push_back(prefix + ("20" + PadDecimal(r[10], 2)) + "." + PadDecimal(r[9] + 1, 2) +
+                        "." + PadDecimal(r[8] + 1, 2) + "-" + PadDecimal(r[7], 2) +
+                        PadDecimal(r[6], 2) + "=" + PadDecimal(RecordCounter(r, base_only), 8));
+    }
+    return lines;
+}
+
+bool IsHexText(std::string_view hex) {
+    for (char c : hex) {
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool HexToBytes(std::string_view hex, std::vector<std::uint8_t>& bytes) {
+    if (!IsHexText(hex)) return false;
+    auto nibble = [](char c) {
+        return c <= '9' ? c - '0' : (c >= 'a' ? c - 'a' + 10 : c - 'A' + 10);
+    };
+    bytes.clear();
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<std::uint8_t>(nibble(hex[i]) * 16 + nibble(hex[i + 1])));
+    }
+    return true;
+}
+
+}  // namespace zentyl

@@ -1,0 +1,84 @@
+#pragma once
+// The local PLC-I session on the real clock and the real Qt serial port, against the simulated
+// network on pseudo-terminals.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/channels/local_session.h"
+#include "core/exchange/channel_pump.h"
+#include "core/exchange/conveyor.h"
+#include "core/model/node.h"
+#include "core/platform/clock.h"
+#include "core/run/run_log.h"
+#include "sim/sim_network.h"
+#include "src/platform_qt/qt_serial_port.h"
+#include "src/platform_qt/qt_tcp_client.h"
+
+namespace zentyl::testing {
+
+class SimSessionTest : public ::testing::Test {
+  protected:
+    SimSessionTest() {
+        log.OnLine = [this](const std::string& line) {
+            const std::size_t cut = line.find("): ");
+            lines.push_back(line.substr(cut + 3));
+        };
+    }
+
+    // Starts the simulated network (a task text, "\n" between lines, tabs as written) on a
+    // wall clock that stands still, so two networks report the same readings.
+    std::unique_ptr<sim::SimNetwork> StartSim(const std::string& task) {
+        sim::SimOptions options;
+        options.wall = [] { return DateTime::FromCalendar({2026, 3, 14, 10, 7, 0, 0}); };
+        return sim::SimNetwork::StartFromTaskText("OBJECTS\r\n" + task, std::move(options));
+    }
+    // The program's task: lines of "level<TAB>props" become the object tree.
+    TNode* Add(TNode& parent, const std::string& props) {
+        TNode* node = TNode::Create(parent);
+        node->SetPropsText(props);
+        return node;
+    }
+    void UsePorts(const std::vector<std::string>& names) {
+        ports.PortList = names;
+        ports.PortRangeFirst = 0;
+        ports.PortRangeLast = static_cast<int>(names.size()) - 1;
+    }
+    void Run() { RunLocalPlcIConcentrators(ctx, ports, *root); }
+
+    int Count(const std::string& text) const {
+        int n = 0;
+        for (const std::string& line : lines)
+            n += line.find(text) != std::string::npos;
+        return n;
+    }
+    std::string Dump() const {
+        std::string all;
+        for (const std::string& line : lines)
+            all += line + "\n";
+        return all;
+    }
+
+    Clock& clock = SystemClock();
+    QtSerialPort port;
+    QtTcpClient tcp;
+    ByteCounters counters;
+    RunLog log{clock, counters};
+    ChannelSession session;
+    std::atomic<bool> stop{false};
+    std::function<void()> on_pass;
+    ChannelPump pump{clock, port, tcp, stop, [this] {
+                         if (on_pass) on_pass();
+                     }};
+    Conveyor conveyor{log, counters, clock, pump, port, tcp, session};
+    PlcIContext ctx{conveyor, {}, nullptr, nullptr};
+    PortState ports;
+    std::unique_ptr<TNode> root = TNode::CreateRoot();
+    std::vector<std::string> lines;
+};
+
+}  // namespace zentyl::testing

@@ -1,0 +1,149 @@
+#include "core/run/run_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+#include "core/exchange/session_errors.h"
+#include "tests/unit/run/run_fixture.h"
+
+namespace zentyl::testing {
+namespace {
+
+struct OutcomeCase {
+    const char* name;
+    std::function<void()> local_plc1;  // what the local PLC-I entry does
+    RunOutcome outcome;
+    const char* history_outcome;
+    const char* logged;  // a line the protocol must hold
+    int errors;
+};
+
+class RunOutcomes : public RunDriverTest, public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(RunOutcomes, EndsWithTheSummarySavesAndRecordsTheOutcome) {
+    const OutcomeCase& c = GetParam();
+    bool plc2_served = false;
+    hooks.Channels.RunLocalPlcIConcentrators = [&](TNode&) {
+        clock.Advance(65000);
+        c.local_plc1();
+    };
+    hooks.Channels.RunLocalPlcIIConcentrators = [&](TNode&) { plc2_served = true; };
+    state.AutoMode = true;
+    const RunReport report = MakeDriver().RunTask();
+
+    EXPECT_EQ(report.Start, RunStart::Started);
+    EXPECT_EQ(report.Outcome, c.outcome);
+    EXPECT_EQ(plc2_served, c.outcome == RunOutcome::Passed) << "later entries are skipped";
+    EXPECT_EQ(state.AutoMode, c.outcome != RunOutcome::UserStop);
+    EXPECT_TRUE(LogHas(c.logged)) << c.logged;
+    EXPECT_EQ(log.ErrorCount(), c.errors);
+    EXPECT_TRUE(report.PostRunFailures.empty());
+
+    // The protocol ends with the closing line and the summary, whatever the outcome.
+    const auto& lines = log.Lines();
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_NE(lines[lines.size() - 6].find("Задание 'demo.dat' выполнено."), std::string::npos);
+    EXPECT_NE(lines[lines.size() - 4].find("Общая продолжительность: 0:01:05"), std::string::npos);
+
+    const std::string line =
+        std::string("15.01.2026 09.05\tdemo.dat\t") + c.history_outcome + "\t0:01:05";
+    EXPECT_EQ(history, std::vector<std::string>{line});
+    EXPECT_EQ(ReadLaunchHistory(dir_), std::vector<std::string>{line});
+    EXPECT_NE(Get("demo.dat").find("Задание 'demo.dat' выполнено."), std::string::npos)
+        << "the task is saved with its protocol";
+    EXPECT_FALSE(state.Running);
+    EXPECT_FALSE(gate_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, RunOutcomes,
+    ::testing::Values(
+        OutcomeCase{"Passed", [] {}, RunOutcome::Passed, "Passed",
+                    "Начинаем исполнение задания 'demo.dat'.", 0},
+        OutcomeCase{"UserStop", [] { throw ECancelledByUser(); }, RunOutcome::UserStop, "User Stop",
+                    "ПРЕДУПРЕЖДЕНИЕ ... Выполнение задания прервано пользователем.", 0},
+        OutcomeCase{"AbortedBySessionError", [] { throw EError(); }, RunOutcome::Aborted, "Aborted",
+                    "ОШИБКА ... Выполнение задания прервано из-за ошибки: ошибка канала (EError)",
+                    1},
+        OutcomeCase{"AbortedWithItsReason", [] { throw std::runtime_error("порт исчез"); },
+                    RunOutcome::Aborted, "Aborted",
+                    "ОШИБКА ... Выполнение задания прервано из-за ошибки: порт исчез", 1}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(RunDriverTest, ServesTheEntriesInTheFixedOrderWithGateModeOnlyForGates) {
+    std::vector<std::string> calls;
+    const auto entry = [&](const char* name) {
+        return [&, name](TNode& root) {
+            EXPECT_EQ(&root, task.ObjectsRoot.get());
+            calls.push_back(std::string(name) + (gate_mode ? "+gate" : ""));
+        };
+    };
+    hooks.Channels.RunLocalPlcIIConcentrators = entry("plc2");
+    hooks.Channels.RunGprsTcpModemChannels = entry("tcp-modem");
+    hooks.Channels.RunGprsTcpGateChannels = entry("tcp-gate");
+    hooks.Channels.ListComPorts = entry("ports");
+    // GSM and local PLC-I are not built in: they are skipped.
+    const RunReport report = MakeDriver().RunTask();
+    EXPECT_EQ(report.Outcome, RunOutcome::Passed);
+    EXPECT_EQ(calls, (std::vector<std::string>{"ports", "tcp-gate+gate", "tcp-modem", "plc2"}));
+}
+
+TEST_F(RunDriverTest, GateModeAndRunFlagsAreResetWhenTheGateEntryFails) {
+    hooks.Channels.RunGprsTcpGateChannels = [&](TNode&) {
+        EXPECT_TRUE(gate_mode);
+        EXPECT_TRUE(state.RunWithShift && state.RunWithM);
+        throw ENoCarrier();
+    };
+    hooks.BuildTable = [&] { EXPECT_FALSE(gate_mode); };
+    const RunReport report = MakeDriver().RunTask(RunKeys{true, false, true});
+    EXPECT_EQ(report.Outcome, RunOutcome::Aborted);
+    EXPECT_FALSE(gate_mode);
+    EXPECT_FALSE(state.RunWithShift || state.RunWithCtrl || state.RunWithM || state.Running);
+}
+
+TEST_F(RunDriverTest, MissingTaskFileWritesOneErrorAndNothingElse) {
+    std::filesystem::remove(task.TaskPath());
+    bool served = false;
+    hooks.Channels.ListComPorts = [&](TNode&) { served = true; };
+    const RunReport report = MakeDriver().RunTask();
+    EXPECT_EQ(report.Start, RunStart::MissingFile);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("ОШИБКА ... Файл задания'" + PathToUtf8(task.TaskPath()) +
+                                  "' не существует."),
+              std::string::npos);
+    EXPECT_FALSE(served);
+    EXPECT_TRUE(history.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir_ / kLaunchHistoryFileName));
+}
+
+TEST_F(RunDriverTest, RunCommandDuringARunBecomesAStopRequest) {
+    RunDriver driver = MakeDriver();
+    RunReport inner;
+    hooks.Channels.ListComPorts = [&](TNode&) {
+        inner = driver.RunTask();
+        if (state.StopRequested) throw ECancelledByUser();
+    };
+    driver.Hooks() = hooks;
+    const RunReport outer = driver.RunTask();
+    EXPECT_EQ(inner.Start, RunStart::StopRequested);
+    EXPECT_EQ(outer.Outcome, RunOutcome::UserStop);
+    EXPECT_EQ(history.size(), 1u) << "the stop request adds no history line";
+}
+
+TEST_F(RunDriverTest, DltFolderAndInfoEntriesAreFreshForTheChannels) {
+    Put("Info.txt", "0001A2B3=STREET=Lenina; FLAT=5\r\n");
+    hooks.Channels.ListComPorts = [&](TNode&) {
+        EXPECT_TRUE(std::filesystem::is_directory(dir_ / "D-L-T"));
+        EXPECT_EQ(task.InfoEntries, std::vector<std::string>{"0001A2B3=STREET=Lenina; FLAT=5"});
+        EXPECT_FALSE(state.StopRequested);
+        EXPECT_EQ(bytes.TotalSent, 0);
+    };
+    bytes.TotalSent = 99;
+    state.StopRequested = true;  // an Esc pressed before the run does not stop it
+    EXPECT_EQ(MakeDriver().RunTask().Outcome, RunOutcome::Passed);
+}
+
+}  // namespace
+}  // namespace zentyl::testing
