@@ -41,12 +41,18 @@ Desktop::Desktop(fs::path exe_dir, fs::path settings_file, const std::vector<std
     app_->ExeDir = std::move(exe_dir);
     app_->Start = ParseCommandLine(args);
     app_->Settings = IniFile(std::move(settings_file));
-    window_ = std::make_unique<MainWindow>(*app_, *progress_);
+    // The hook runs on the worker inside every exchange wait.
+    session_ =
+        std::make_unique<RunSession>(*app_, state_, ExchangePlatform{port_, lister_, tcp_}, [this] {
+            if (window_) window_->OnWorkerWait();
+        });
+    window_ = std::make_unique<MainWindow>(*app_, *progress_, *session_, state_);
     ui_->SetDialogParent(window_.get());
 }
 
 Desktop::~Desktop() {
     window_.reset();
+    session_.reset();
     app_.reset();
 }
 

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "core/run/app_context.h"
+#include "core/run/run_state.h"
+#include "core/run/session/run_session.h"
+#include "platform_qt/qt_serial_port.h"
+#include "platform_qt/qt_tcp_client.h"
 
 namespace zentyl {
 
@@ -31,6 +35,7 @@ class Desktop {
     AppContext& App() { return *app_; }
     MainWindow& Window() { return *window_; }
     ProgressWindow& Progress() { return *progress_; }
+    RunSession& Session() { return *session_; }
 
     // Interactive start: the chooser, then the task and the window at its stored place.
     // False when the chooser was cancelled.
@@ -42,6 +47,11 @@ class Desktop {
     std::unique_ptr<ProgressWindow> progress_;
     std::unique_ptr<QtUi> ui_;
     std::unique_ptr<AppContext> app_;
+    RunState state_;
+    QtSerialPort port_;
+    QtPortLister lister_;
+    QtTcpClient tcp_;
+    std::unique_ptr<RunSession> session_;
     std::unique_ptr<MainWindow> window_;
 };
 

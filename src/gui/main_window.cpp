@@ -40,8 +40,13 @@ QTreeWidget* MakeList(const QStringList& columns, QWidget* parent) {
 }
 }  // namespace
 
-MainWindow::MainWindow(AppContext& app, ProgressWindow& progress)
-    : app_(app), progress_(progress), chooser_(std::make_unique<TaskChooser>(app, this)) {
+MainWindow::MainWindow(AppContext& app, ProgressWindow& progress, RunSession& session,
+                       RunState& state)
+    : app_(app),
+      progress_(progress),
+      chooser_(std::make_unique<TaskChooser>(app, this)),
+      session_(session),
+      state_(state) {
     setWindowTitle(ToQ(app_.Version.AppTitle));
     resize(kDesignedWidth, kDesignedHeight);
     CreateActions();
@@ -49,6 +54,7 @@ MainWindow::MainWindow(AppContext& app, ProgressWindow& progress)
     CreateStatusBar();
     CreateTray();
     ConnectModel();
+    InstallRunHooks();
     if (app_.Start.AutoMode) app_.Colour = ViewColour::AutoModeYellow;
     ApplyViewColour();
     tabs_->setCurrentWidget(inventory_view_);
@@ -71,7 +77,7 @@ MainWindow::MainWindow(AppContext& app, ProgressWindow& progress)
         tray_frame_ = (tray_frame_ + 1) % kRadarFrames;
         tray_->setIcon(RadarFrame(tray_frame_));
     });
-    connect(&worker_, &RunWorker::Finished, this, &MainWindow::FinishRun);
+    connect(worker_.get(), &RunWorker::Finished, this, &MainWindow::FinishRun);
     clock_timer_.start();
     caption_timer_.start();
     selection_timer_.start();
@@ -80,9 +86,15 @@ MainWindow::MainWindow(AppContext& app, ProgressWindow& progress)
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
-    stop_requested_ = true;
-    if (pump_) pump_->Wake();
-    worker_.Join();
+    state_.StopRequested = true;
+    stop_sticky_ = true;
+    worker_.reset();  // waits for an exchange under way
+    app_.Log.OnLine = nullptr;
+    app_.Log.OnCleared = nullptr;
+    app_.Inventory.OnLine = nullptr;
+    app_.Inventory.OnCleared = nullptr;
+    app_.DatText.OnLine = nullptr;
+    app_.DatText.OnCleared = nullptr;
     // The views read the grid and the object tree: they go before the members they read.
     clock_timer_.stop();
     caption_timer_.stop();
@@ -131,7 +143,7 @@ void MainWindow::CreateActions() {
 
 void MainWindow::CreateViews() {
     splitter_ = new QSplitter(Qt::Vertical, this);
-    table_ = new TableView(grid_, sort_, splitter_);
+    table_ = new TableView(session_.Table(), sort_, splitter_);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     tabs_ = new QTabWidget(splitter_);
     inventory_view_ = new LineView;

@@ -7,8 +7,11 @@
 #include <memory>
 
 #include "core/run/app_context.h"
+#include "core/run/run_state.h"
+#include "core/run/session/run_session.h"
+#include "core/table/calculator.h"
+#include "core/table/table_env.h"
 #include "gui/run_worker.h"
-#include "gui/table_grid.h"
 #include "gui/table_sort.h"
 
 class QAction;
@@ -28,7 +31,6 @@ class ObjectView;
 class ProgressWindow;
 class TableView;
 class TaskChooser;
-class WorkerPump;
 
 // What a run does on the worker thread, between the window's preparation and its storing of
 // the results. The default serves the task's channels; tests put in their own exchanges.
@@ -37,7 +39,7 @@ using ExchangeRoutine = std::function<void(AppContext& app, Pump& pump)>;
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
-    MainWindow(AppContext& app, ProgressWindow& progress);
+    MainWindow(AppContext& app, ProgressWindow& progress, RunSession& session, RunState& state);
     ~MainWindow() override;
 
     // --- task ---
@@ -54,16 +56,16 @@ class MainWindow : public QMainWindow {
     // --- run ---
     void RunTask();
     void RequestStop();
-    bool RunInProgress() const { return worker_.Running() || run_preparing_; }
-    void SetExchange(ExchangeRoutine exchange) { exchange_ = std::move(exchange); }
+    bool RunInProgress() const { return worker_->Running() || run_preparing_; }
+    // Replaces the channels of a run by one exchange (tests).
+    void SetExchange(ExchangeRoutine exchange);
+    // Called on the worker inside every exchange wait: publishes the queue sizes and re-asserts
+    // a stop that was asked for while the run was starting.
+    void OnWorkerWait();
     // The ASQ export (returns the message to show; throws on failure).
     void SetAsqExport(std::function<std::string(AppContext&)> f) { export_asq_ = std::move(f); }
     // The pauses of auto mode before and after each run (3 s for an operator watching).
     void SetAutoPause(int ms) { auto_pause_ms_ = ms; }
-    // Recomputes the CALC and BALANCE columns after rows changed.
-    void SetRecalc(std::function<void(TableGrid&)> f) { recalc_ = std::move(f); }
-    // Writes the CSV file after a run when the settings ask for it.
-    void SetCsvExport(std::function<void(AppContext&)> f) { export_csv_ = std::move(f); }
     const std::string& LastOutcome() const { return run_outcome_; }
     // Starts the auto-mode sequence (the command line's task files).
     void StartAutoMode();
@@ -71,7 +73,7 @@ class MainWindow : public QMainWindow {
 
     // --- table ---
     TableView& Table() { return *table_; }
-    TableGrid& Grid() { return grid_; }
+    DataTable& Grid() { return session_.Table(); }
     SortState& Sort() { return sort_; }
     void BuildTable();
     void DeleteSelectedObjects();
@@ -92,7 +94,7 @@ class MainWindow : public QMainWindow {
     QString PanelText(int panel) const;
     QString Caption() const;
     QSystemTrayIcon& Tray() { return *tray_; }
-    std::atomic<bool>& StopFlag() { return stop_requested_; }
+    std::atomic<bool>& StopFlag() { return state_.StopRequested; }
     // One tick of each timer, for tests.
     void ClockTick();
     void CaptionTick();
@@ -130,6 +132,9 @@ class MainWindow : public QMainWindow {
     void RefreshStatusBar();
     void LogTick();
     void SetRunningState(bool running);
+    void InstallRunHooks();
+    void AfterTableBuilt();
+    TableEnv Env();
     void FinishRun(std::exception_ptr failure);
     void ShowManualControl();
     void AutoStep();
@@ -141,7 +146,9 @@ class MainWindow : public QMainWindow {
     ProgressWindow& progress_;
     std::unique_ptr<TaskChooser> chooser_;
 
-    TableGrid grid_;
+    RunSession& session_;
+    RunState& state_;
+    TCalculator calculator_;
     SortState sort_;
     TableView* table_ = nullptr;
     QSplitter* splitter_ = nullptr;
@@ -177,21 +184,14 @@ class MainWindow : public QMainWindow {
     bool watch_busy_ = false;
 
     // Run state.
-    std::atomic<bool> stop_requested_{false};
+    // A stop asked for while the run starts: the worker re-asserts it at its first wait.
+    std::atomic<bool> stop_sticky_{false};
     RunCounters counters_;
-    RunWorker worker_;
-    std::unique_ptr<WorkerPump> pump_;
-    ExchangeRoutine exchange_;
+    std::unique_ptr<RunWorker> worker_ = std::make_unique<RunWorker>();
     std::function<std::string(AppContext&)> export_asq_;
-    std::function<void(TableGrid&)> recalc_;
-    std::function<void(AppContext&)> export_csv_;
     std::string run_outcome_;
     bool run_preparing_ = false;
     bool close_after_run_ = false;
-    bool run_with_shift_ = false;
-    bool run_with_ctrl_ = false;
-    DateTime run_start_;
-    std::string run_synopsis_;
 
     // Auto mode.
     std::size_t auto_index_ = 0;

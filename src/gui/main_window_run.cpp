@@ -1,13 +1,11 @@
-// The run command: preparation on the window thread, the exchange on the worker thread, the
-// results stored on the window thread again; and the auto-mode sequence.
+// The run command: the driver's preparation on the window thread, the exchange on the worker
+// thread, the results stored on the window thread again; and the auto-mode sequence.
 #include <QApplication>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "core/exchange/session_errors.h"
-#include "core/model/launch_history.h"
 #include "core/model/task_writer.h"
 #include "core/model/text.h"
 #include "gui/dialogs.h"
@@ -20,47 +18,35 @@
 
 namespace zentyl {
 
-namespace fs = std::filesystem;
-
-namespace {
-
-// The exchange of a run with its fixed frame: the opening lines, the outcome, the summary.
-// Runs on the worker thread; returns the outcome for the launch history.
-std::string ExecuteTask(AppContext& app, Pump& pump, const ExchangeRoutine& exchange,
-                        DateTime data_time, std::string& synopsis) {
-    app.Counters.Reset();
-    RunLog& log = app.Log;
-    log.LogMessage(FormatDateTime(app.clock.Now()), LogInfo);
-    log.LogMessage("Версия программы: '" + app.Version.AppTitle + "'.", LogInfo);
-    log.LogMessage(" ", LogInfo);
-    log.LogMessage("Начинаем исполнение задания '" + app.task.TaskFileName + "'.", LogInfo);
-    std::string outcome;
-    try {
-        if (exchange) exchange(app, pump);
-        outcome = "Passed";
-    } catch (const ECancelledByUser&) {
-        log.LogMessage(" ", LogInfo);
-        log.LogMessage("Выполнение задания прервано пользователем.", LogWarning);
-        outcome = "User Stop";
-    } catch (const std::exception& e) {
-        if (*e.what() != '\0')
-            log.LogMessage(std::string("Задание прервано: ") + e.what(), LogError);
-        outcome = "Aborted";
-    } catch (...) {
-        outcome = "Aborted";
-    }
-    synopsis += "\t" + outcome;
-    log.LogMessage(" ", LogInfo);
-    log.LogMessage("Задание '" + app.task.TaskFileName + "' выполнено.", LogInfo);
-    log.LogRunSummary(data_time, DateTime(), synopsis);
-    return outcome;
+void MainWindow::InstallRunHooks() {
+    RunHooks& hooks = session_.Driver().Hooks();
+    hooks.SetRunning = [this](bool running) { SetRunningState(running); };
+    hooks.HistoryChanged = [this](const std::vector<std::string>&) { FillLaunchHistoryView(); };
+    hooks.LoadTask = [this] {
+        chooser_->ChosenFolder = app_.task.TaskDir;
+        chooser_->ChosenFile = app_.task.TaskFileName;
+        LoadTask();
+    };
+    hooks.BuildTable = [this] { BuildTable(); };
+    hooks.SaveTaskFile = [this] {
+        const SaveResult saved = SaveTaskFile(app_.task, app_.Log.Lines(), app_.clock.Now());
+        if (!saved.Ok) throw std::runtime_error(saved.Error);
+        save_action_->setEnabled(false);
+    };
+    session_.SortTable = [this](DataTable& table) { SortTable(sort_, table); };
 }
 
-}  // namespace
+void MainWindow::SetExchange(ExchangeRoutine exchange) {
+    ChannelEntries& channels = session_.Driver().Hooks().Channels;
+    channels = ChannelEntries{};
+    channels.RunLocalPlcIConcentrators = [this, exchange = std::move(exchange)](TNode&) {
+        exchange(app_, session_.GetPump());
+    };
+}
 
 void MainWindow::RequestStop() {
-    stop_requested_ = true;
-    if (pump_) pump_->Wake();
+    state_.RequestStop();
+    if (RunInProgress()) stop_sticky_ = true;
 }
 
 void MainWindow::SetRunningState(bool running) {
@@ -74,104 +60,51 @@ void MainWindow::SetRunningState(bool running) {
                                  "прочитать только недостающие данные (PLC-II)\r\n"
                                  "'Shift+Click' - загрузить запросы (PLC-II)"));
     // While the worker uses the task's objects the window shows none of them.
+    if (running) object_view_->Forget();
     tabs_->setTabVisible(tabs_->indexOf(object_page_), !running);
     tabs_->setTabVisible(tabs_->indexOf(history_page_), !running);
     tabs_->setTabVisible(tabs_->indexOf(archive_page_),
                          !running && app_.Archives && !app_.Archives->empty());
     if (running) tabs_->setCurrentWidget(log_view_);
     table_->setVisible(!running);
+    if (!running) AfterTableBuilt();
 }
 
 void MainWindow::RunTask() {
     const auto mods = QApplication::keyboardModifiers();
-    run_with_shift_ = mods & Qt::ShiftModifier;
-    run_with_ctrl_ = mods & Qt::ControlModifier;
     if (RunInProgress()) {
         RequestStop();
         return;
     }
     CommitObjectEdit();
+    RunKeys keys;
+    keys.Shift = mods & Qt::ShiftModifier;
+    keys.Ctrl = mods & Qt::ControlModifier;
     run_preparing_ = true;
-    struct Preparing {
-        bool& flag;
-        ~Preparing() { flag = false; }
-    } preparing{run_preparing_};
-
-    app_.Log.ClearLog();
-    const fs::path path = app_.task.TaskPath();
-    std::error_code ec;
-    const auto stamp = fs::last_write_time(path, ec);
-    if (ec || !fs::is_regular_file(path, ec)) {
-        app_.Log.LogMessage("Файл задания'" + PathToUtf8(path) + "' не существует.", LogError);
-        return;
+    stop_sticky_ = false;
+    RunStart start = RunStart::Cancelled;
+    try {
+        start = session_.Driver().BeginRun(keys);
+    } catch (...) {
+        run_preparing_ = false;
+        throw;
     }
-    run_start_ = app_.clock.Now();
-    if (app_.task.TaskFileAge && *app_.task.TaskFileAge != stamp) {
-        const QString text =
-            QStringLiteral("ВНИМАНИЕ! Файл задания\r\n'") + ToQ(PathToUtf8(path)) +
-            QStringLiteral(
-                "'\r\nбыл изменён.\r\nYes - загрузить новую версию и выполнить задание\r\n"
-                "No - выполнить старую версию задания\r\nCancel - ничего не делать");
-        const auto answer =
-            CurrentDialogs().Ask(this, QMessageBox::Warning, ToQ(app_.Version.AppTitle), text,
-                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        if (answer == QMessageBox::Cancel) return;
-        if (answer == QMessageBox::Yes) {
-            chooser_->ChosenFolder = app_.task.TaskDir;
-            chooser_->ChosenFile = app_.task.TaskFileName;
-            LoadTask();
-            app_.Log.ClearLog();
-        }
-    }
-    app_.task.TaskFileAge = stamp;
-    AddLaunchHistoryLine(app_.LaunchHistoryList,
-                         FormatLaunchStart(run_start_) + "\t" + app_.task.TaskFileName);
-    run_synopsis_.clear();
-
-    object_view_->Forget();
-    SetRunningState(true);
-    app_.task.DataTime = app_.clock.Now();
-    fs::create_directory(app_.task.TaskDir / "D-L-T", ec);
-
+    run_preparing_ = false;
+    if (start != RunStart::Started) return;
+    run_outcome_.clear();
     counters_.Pending = 0;
     counters_.Active = 0;
-    pump_ = std::make_unique<WorkerPump>(stop_requested_);
-    // Cleared here, not on the worker, so that a stop made right after the start is not lost.
-    stop_requested_ = false;
-    const DateTime data_time = app_.task.DataTime;
-    worker_.Start([this, data_time] {
-        run_outcome_ = ExecuteTask(app_, *pump_, exchange_, data_time, run_synopsis_);
-    });
+    worker_->Start([this] { session_.Driver().ExecuteTask(); });
 }
 
 void MainWindow::FinishRun(std::exception_ptr failure) {
-    if (failure) run_outcome_ = "Aborted";
-    if (run_outcome_ == "User Stop") app_.Start.AutoMode = false;
+    RunDriver& driver = session_.Driver();
+    (void)failure;  // the driver's ExecuteTask ends its own failures; only the outcome counts
     log_view_->Flush();
-    // Each step of storing the results is guarded on its own: one failing never skips the
-    // others, so the task is still saved and the run command ready again.
-    const auto step = [this](const char* what, const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            app_.Log.LogMessage(std::string(what) + ": " + e.what(), LogError);
-        }
-    };
-    step("Построение таблицы", [this] { BuildTable(); });
-    step("Экспорт CSV", [this] {
-        if (export_csv_) export_csv_(app_);
-    });
-    step("Сохранение задания", [this] {
-        const SaveResult saved = SaveTaskFile(app_.task, app_.Log.Lines(), app_.clock.Now());
-        if (!saved.Ok) throw std::runtime_error(saved.Error);
-        save_action_->setEnabled(false);
-    });
-    SetRunningState(false);
-    if (!app_.LaunchHistoryList.empty()) app_.LaunchHistoryList.front() += run_synopsis_;
-    FillLaunchHistoryView();
+    driver.FinishRun();
+    run_outcome_ = std::string(OutcomeText(driver.Outcome()));
+    if (driver.Outcome() == RunOutcome::UserStop) app_.Start.AutoMode = false;
     FillArchiveView();
-    WriteLaunchHistory(app_.task.TaskDir, app_.LaunchHistoryList);
-    pump_.reset();
     RefreshStatusBar();
     emit RunFinished();
     if (close_after_run_) close();
@@ -199,6 +132,8 @@ void MainWindow::ShowManualControl() {
     emit AutoModeFinished();
 }
 
+// One step of the command-line sequence: load, pause, run, pause, next. The pauses are timer
+// steps, so the window (and Esc) stay alive; a stop hands over to the operator.
 void MainWindow::AutoStep() {
     const auto later = [this] {
         const int step = std::min(100, auto_pause_ms_);
@@ -232,7 +167,7 @@ void MainWindow::AutoStep() {
         }
         case AutoPhase::BeforeRun:
             if (!hidden) {
-                if (stop_requested_) return ShowManualControl();
+                if (state_.StopRequested) return ShowManualControl();
                 if (auto_waited_ms_ < auto_pause_ms_) return later();
             }
             auto_phase_ = AutoPhase::AfterRun;

@@ -4,8 +4,11 @@
 
 #include "core/model/node.h"
 #include "core/model/text.h"
+#include "core/table/recalc.h"
+#include "core/table/table_builder.h"
 #include "gui/main_window.h"
 #include "gui/object_view.h"
+#include "gui/table_rows.h"
 #include "gui/table_view.h"
 
 namespace zentyl {
@@ -22,32 +25,41 @@ bool HasReadingPrefix(const std::string& line) {
     return false;
 }
 
-bool IsInside(const TNode* node, const TNode* ancestor) {
-    for (const TNode* n = node; n != nullptr; n = n->Parent()) {
-        if (n == ancestor) return true;
-    }
-    return false;
+}  // namespace
+
+TableEnv MainWindow::Env() {
+    return TableEnv{session_.Table(), app_.task,   app_.ui,
+                    app_.clock,       calculator_, session_.SortTable};
 }
 
-}  // namespace
+void MainWindow::OnWorkerWait() {
+    if (stop_sticky_) state_.StopRequested = true;
+    const Conveyor& conveyor = session_.GetConveyor();
+    counters_.Pending = conveyor.PendingQueue().Count();
+    counters_.Active = conveyor.ActiveQueue().Count();
+}
 
 void MainWindow::BuildTable() {
     // The rows are about to point at other objects: a pending edit goes to its own object first.
     CommitObjectEdit();
     object_view_->Forget();
-    const SortState kept = sort_;
-    BuildTableGrid(app_.task, grid_);
-    sort_ = kept;
-    if (sort_.SortPrimary >= 0 && sort_.SortSecondary >= 0) SortTable(sort_, grid_);
+    if (app_.BuildTable) app_.BuildTable(app_);
+    AfterTableBuilt();
+}
+
+void MainWindow::AfterTableBuilt() {
+    // A rebuild clears the marks, so the re-sort it made is ascending on both keys.
+    sort_.ArrowPrimary = sort_.SortPrimary;
+    sort_.ArrowSecondary = sort_.SortSecondary;
     table_->Reload();
-    run_action_->setEnabled(!app_.task.TaskReadOnly);
+    run_action_->setEnabled(!app_.task.TaskReadOnly || RunInProgress());
     ShowSelectedObject();
 }
 
 void MainWindow::ShowSelectedObject() {
     const auto [first, last] = table_->SelectedGridRows();
     CommitObjectEdit();
-    object_view_->ShowObject(first >= 2 ? grid_.DataRow(first).Object : nullptr);
+    object_view_->ShowObject(first >= 2 ? session_.Table().RowObject(first) : nullptr);
 }
 
 void MainWindow::CommitObjectEdit() {
@@ -55,19 +67,20 @@ void MainWindow::CommitObjectEdit() {
 }
 
 void MainWindow::TableContextMenu(const QPoint& pos) {
-    const bool has_rows = !grid_.Rows.empty() && !RunInProgress();
+    const bool has_rows = DataRowCount(session_.Table()) > 0 && !RunInProgress();
     for (QAction* action : table_menu_->actions())
         action->setEnabled(has_rows);
     table_menu_->popup(table_->viewport()->mapToGlobal(pos));
 }
 
 void MainWindow::DeleteSelectedObjects() {
+    DataTable& table = session_.Table();
     const auto [first, last] = table_->SelectedGridRows();
     if (first < 2 || RunInProgress()) return;
     CommitObjectEdit();
     std::vector<TNode*> selected;
     for (int r = first; r <= last; ++r) {
-        if (TNode* node = grid_.DataRow(r).Object) selected.push_back(node);
+        if (TNode* node = table.RowObject(r)) selected.push_back(node);
     }
     // Only the topmost of nested objects is destroyed (with its subtree); every row that points
     // into a destroyed subtree goes with it, so no row is left with a freed object.
@@ -79,26 +92,28 @@ void MainWindow::DeleteSelectedObjects() {
         if (!nested && std::find(tops.begin(), tops.end(), node) == tops.end())
             tops.push_back(node);
     }
-    grid_.Rows.erase(grid_.Rows.begin() + (first - 2), grid_.Rows.begin() + (last - 1));
+    table.Rows.erase(table.Rows.begin() + first, table.Rows.begin() + last + 1);
     for (TNode* node : tops) {
         if (object_view_->Shown() && IsInside(object_view_->Shown(), node)) object_view_->Forget();
-        grid_.UnlinkSubtree(node);
+        UnlinkSubtree(table, node);
         if (TNode* parent = node->Parent()) parent->DeleteChild(node);
     }
+    TableEnv env = Env();
+    RecalcTable(env);
     table_->Reload();
     table_->SelectGridRows(first, first);
     ShowSelectedObject();
     MarkModified();
-    if (recalc_) recalc_(grid_);
-    table_->viewport()->update();
 }
 
 void MainWindow::ClearSelectedData() {
+    DataTable& table = session_.Table();
     const auto [first, last] = table_->SelectedGridRows();
     if (first < 2 || RunInProgress()) return;
     CommitObjectEdit();
+    TableEnv env = Env();
     for (int r = first; r <= last; ++r) {
-        TNode* node = grid_.DataRow(r).Object;
+        TNode* node = table.RowObject(r);
         if (node == nullptr) continue;
         node->DeleteProp("BINDATA");
         auto& props = node->Props;
@@ -111,10 +126,10 @@ void MainWindow::ClearSelectedData() {
             for (const char* key : {"REQ", "ARDY", "ANS", "TIMEDATE"})
                 child->DeleteProp(key);
         }
-        grid_.FillTableRow(r);
+        FillTableRow(env, r);
     }
     table_->Model().RowsChanged(first - 2, last - 2);
-    object_view_->ShowObject(grid_.DataRow(first).Object);
+    object_view_->ShowObject(table.RowObject(first));
     MarkModified();
 }
 

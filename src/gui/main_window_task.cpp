@@ -11,6 +11,9 @@
 #include "core/model/task_writer.h"
 #include "core/model/text.h"
 #include "core/run/task_loader.h"
+#include "core/table/asq_export.h"
+#include "core/table/table_builder.h"
+#include "core/table/table_text.h"
 #include "gui/dialogs.h"
 #include "gui/main_window.h"
 #include "gui/object_view.h"
@@ -46,15 +49,16 @@ void MainWindow::ConnectModel() {
         LogTick();
         log_timer_.start();
     };
-    app_.BuildTable = [this](AppContext&) { BuildTable(); };
     connect(table_, &TableView::WidthsChanged, this, &MainWindow::MarkModified);
     connect(table_, &TableView::Sorted, this, &MainWindow::MarkModified);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ShowSelectedObject(); });
     object_view_->OnApplied = [this](TNode& node) {
-        for (int r = 2; r < grid_.RowCount(); ++r) {
-            if (grid_.DataRow(r).Object == &node) {
-                grid_.FillTableRow(r);
+        DataTable& table = session_.Table();
+        for (int r = 2; r < table.RowCount(); ++r) {
+            if (table.RowObject(r) == &node) {
+                TableEnv env = Env();
+                FillTableRow(env, r);
                 table_->Model().RowsChanged(r - 2, r - 2);
             }
         }
@@ -76,6 +80,7 @@ void MainWindow::LoadFrom(const fs::path& folder, const std::string& file) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (!app_.Start.AutoMode) progress_.show();
     zentyl::LoadTask(app_, folder, file);
+    AfterTableBuilt();
     inventory_view_->Flush();
     tabs_->setCurrentWidget(inventory_view_);
     ApplyViewColour();
@@ -133,14 +138,7 @@ void MainWindow::EditTask() {
 
 void MainWindow::ExportData(int kind) {
     if (kind == 0) {
-        QString text;
-        for (int r = 0; r < grid_.RowCount(); ++r) {
-            for (int c = 0; c < grid_.ColumnCount(); ++c) {
-                text += ToQ(grid_.Cell(c, r));
-                text += c + 1 < grid_.ColumnCount() ? QStringLiteral("\t") : QStringLiteral("\r\n");
-            }
-        }
-        QApplication::clipboard()->setText(text);
+        QApplication::clipboard()->setText(ToQ(TableText(session_.Table())));
         return;
     }
     Guarded("export", [this] {

@@ -4,11 +4,11 @@
 
 namespace zentyl {
 
-TableModel::TableModel(TableGrid& grid, QObject* parent)
+TableModel::TableModel(DataTable& grid, QObject* parent)
     : QAbstractTableModel(parent), grid_(grid) {}
 
 int TableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(grid_.Rows.size());
+    return parent.isValid() ? 0 : std::max(0, grid_.RowCount() - DataTable::kHeaderRows);
 }
 
 int TableModel::columnCount(const QModelIndex& parent) const {
@@ -31,7 +31,7 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation == Qt::Vertical) {
         return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
     }
-    if (section < 0 || section >= grid_.ColumnCount()) return {};
+    if (section < 0 || section >= grid_.ColumnCount() || grid_.RowCount() < 2) return {};
     switch (role) {
         case Qt::DisplayRole:
             return ToQ(grid_.Cell(section, 0));

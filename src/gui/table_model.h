@@ -1,7 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
 
-#include "gui/table_grid.h"
+#include "core/table/data_table.h"
 
 namespace zentyl {
 
@@ -12,14 +12,14 @@ class TableModel : public QAbstractTableModel {
   public:
     enum Roles { SubTitleRole = Qt::UserRole + 1, AlignRole, SortMarkRole };
 
-    explicit TableModel(TableGrid& grid, QObject* parent = nullptr);
+    explicit TableModel(DataTable& grid, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    TableGrid& Grid() { return grid_; }
+    DataTable& Grid() { return grid_; }
     // The grid was replaced or reordered as a whole.
     void Reset();
     // Only the texts of these data rows changed (model rows).
@@ -27,7 +27,7 @@ class TableModel : public QAbstractTableModel {
     void HeaderChanged();
 
   private:
-    TableGrid& grid_;
+    DataTable& grid_;
 };
 
 }  // namespace zentyl

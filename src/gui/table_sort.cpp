@@ -104,9 +104,10 @@ int CompareCellTexts(std::string_view a, std::string_view b, bool by_data) {
     return CompareKeys(MakeKey(a, by_data), MakeKey(b, by_data));
 }
 
-bool ApplyHeaderClick(SortState& state, TableGrid& grid, int column, bool ctrl, bool alt) {
+bool ApplyHeaderClick(SortState& state, DataTable& grid, int column, bool ctrl, bool alt) {
     state.SortByData = alt;
-    if (grid.Rows.empty() || column < 0 || column >= grid.ColumnCount()) return false;
+    if (grid.RowCount() <= DataTable::kHeaderRows || column < 0 || column >= grid.ColumnCount())
+        return false;
     if (ctrl) {
         state.SecondaryChosen = true;
         state.SortSecondary = column;
@@ -126,15 +127,17 @@ bool ApplyHeaderClick(SortState& state, TableGrid& grid, int column, bool ctrl, 
     } else {
         primary_mark = mark;
     }
-    for (GridColumn& c : cols)
+    for (TableColumn& c : cols)
         c.SortMark = 0;
     cols[static_cast<std::size_t>(state.SortSecondary)].SortMark = secondary_mark;
     cols[static_cast<std::size_t>(state.SortPrimary)].SortMark = primary_mark;
     return true;
 }
 
-void SortTable(SortState& state, TableGrid& grid) {
-    const int n = static_cast<int>(grid.Rows.size());
+void SortTable(SortState& state, DataTable& grid) {
+    grid.SortPrimary = state.SortPrimary;
+    grid.SortSecondary = state.SortSecondary;
+    const int n = grid.RowCount() - DataTable::kHeaderRows;
     const int columns = grid.ColumnCount();
     if (n > 1 && state.SortPrimary >= 0 && state.SortPrimary < columns &&
         state.SortSecondary >= 0 && state.SortSecondary < columns) {
@@ -153,11 +156,12 @@ void SortTable(SortState& state, TableGrid& grid) {
                       cols[static_cast<std::size_t>(state.SortPrimary)].SortMark == 1,
                       cols[static_cast<std::size_t>(state.SortSecondary)].SortMark == 1, order};
         sorter.SortRows(0, n - 1);
-        std::vector<GridRow> sorted;
+        std::vector<TableRow> sorted;
         sorted.reserve(static_cast<std::size_t>(n));
-        for (int index : order)
-            sorted.push_back(std::move(grid.Rows[static_cast<std::size_t>(index)]));
-        grid.Rows = std::move(sorted);
+        for (int index : order) {
+            sorted.push_back(std::move(grid.Rows[static_cast<std::size_t>(index) + 2]));
+        }
+        std::move(sorted.begin(), sorted.end(), grid.Rows.begin() + 2);
     }
     state.ArrowPrimary = state.SortPrimary;
     state.ArrowSecondary = state.SortSecondary;

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "gui/table_grid.h"
+#include "core/table/data_table.h"
 
 namespace zentyl {
 
@@ -22,10 +22,10 @@ int CompareCellTexts(std::string_view a, std::string_view b, bool by_data);
 
 // A header click on `column` (Ctrl = secondary key, Alt = by data): updates the state and the
 // column marks. Returns false when nothing is to be sorted (no data rows).
-bool ApplyHeaderClick(SortState& state, TableGrid& grid, int column, bool ctrl, bool alt);
+bool ApplyHeaderClick(SortState& state, DataTable& grid, int column, bool ctrl, bool alt);
 
 // Sorts the data rows by the state's two keys and their marks (quicksort with the middle row as
 // pivot, as the table always has); then the arrows follow the sort columns.
-void SortTable(SortState& state, TableGrid& grid);
+void SortTable(SortState& state, DataTable& grid);
 
 }  // namespace zentyl

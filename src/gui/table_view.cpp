@@ -44,8 +44,8 @@ QSize TwoRowHeader::sizeHint() const {
 }
 
 void TwoRowHeader::paintSection(QPainter* painter, const QRect& rect, int section) const {
-    const TableGrid& grid = table_.Grid();
-    if (section < 0 || section >= grid.ColumnCount()) return;
+    const DataTable& grid = table_.Grid();
+    if (section < 0 || section >= grid.ColumnCount() || grid.RowCount() < 2) return;
     const QChar align = QLatin1Char(grid.Columns[static_cast<std::size_t>(section)].Align);
     QRect top = rect;
     top.setHeight(rect.height() / 2);
@@ -87,7 +87,7 @@ NumberHeader::NumberHeader(TableView& table) : QHeaderView(Qt::Vertical, &table)
 }
 
 void NumberHeader::paintSection(QPainter* painter, const QRect& rect, int section) const {
-    const TableGrid& grid = table_.Grid();
+    const DataTable& grid = table_.Grid();
     const QChar align =
         grid.Columns.empty() ? QLatin1Char('C') : QLatin1Char(grid.Columns[0].Align);
     PaintFixedCell(*painter, this, rect, QString::number(section + 1), align);
@@ -101,7 +101,7 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                   option.state.testFlag(QStyle::State_Selected));
 }
 
-TableView::TableView(TableGrid& grid, SortState& sort, QWidget* parent)
+TableView::TableView(DataTable& grid, SortState& sort, QWidget* parent)
     : QTableView(parent),
       grid_(grid),
       sort_(sort),
@@ -135,7 +135,7 @@ void TableView::ApplyLayout() {
         header_->resizeSection(c, grid_.Columns[static_cast<std::size_t>(c)].Width);
     }
     // The fixed first column is drawn by the vertical header so it does not scroll sideways.
-    const bool fixed = grid_.FixedFirstColumn && columns > 0;
+    const bool fixed = (grid_.FixedColumns > 0) && columns > 0;
     for (int c = 0; c < columns; ++c)
         setColumnHidden(c, fixed && c == 0);
     numbers_->setVisible(fixed);
@@ -179,11 +179,11 @@ void TableView::SelectGridRows(int first, int last) {
 
 bool TableView::StoreWidths() {
     for (int c = 0; c < grid_.ColumnCount(); ++c) {
-        GridColumn& col = grid_.Columns[static_cast<std::size_t>(c)];
-        if (col.Column == nullptr || isColumnHidden(c)) continue;
+        TableColumn& col = grid_.Columns[static_cast<std::size_t>(c)];
+        if (col.ColumnObject == nullptr || isColumnHidden(c)) continue;
         const int width = header_->sectionSize(c);
-        if (col.Column->GetPropInt("WIDTH", 36) != width) {
-            col.Column->SetPropInt("WIDTH", width);
+        if (col.ColumnObject->GetPropInt("WIDTH", 36) != width) {
+            col.ColumnObject->SetPropInt("WIDTH", width);
             col.Width = width;
             emit WidthsChanged();
             return true;
@@ -224,7 +224,7 @@ void TableView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TableView::PaintCorner(QPainter& p, const QRect& rect) {
-    if (!grid_.FixedFirstColumn || grid_.Columns.empty()) return;
+    if (!(grid_.FixedColumns > 0) || grid_.Columns.empty()) return;
     const QChar align = QLatin1Char(grid_.Columns[0].Align);
     QRect top = rect;
     top.setHeight(rect.height() / 2);
@@ -246,7 +246,7 @@ bool TableView::eventFilter(QObject* watched, QEvent* event) {
             PaintCorner(p, corner->rect());
             return true;
         }
-        if (event->type() == QEvent::MouseButtonRelease && grid_.FixedFirstColumn) {
+        if (event->type() == QEvent::MouseButtonRelease && (grid_.FixedColumns > 0)) {
             HeaderClicked(0, static_cast<QMouseEvent*>(event)->modifiers());
             return true;
         }

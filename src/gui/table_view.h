@@ -51,10 +51,10 @@ class CellDelegate : public QStyledItemDelegate {
 class TableView : public QTableView {
     Q_OBJECT
   public:
-    TableView(TableGrid& grid, SortState& sort, QWidget* parent = nullptr);
+    TableView(DataTable& grid, SortState& sort, QWidget* parent = nullptr);
 
     TableModel& Model() { return model_; }
-    TableGrid& Grid() { return grid_; }
+    DataTable& Grid() { return grid_; }
     SortState& Sort() { return sort_; }
     // Re-reads the whole grid (after a build, a sort, a deletion).
     void Reload();
@@ -82,7 +82,7 @@ class TableView : public QTableView {
   private:
     void ApplyLayout();
 
-    TableGrid& grid_;
+    DataTable& grid_;
     SortState& sort_;
     TableModel model_;
     CellDelegate delegate_;

@@ -40,7 +40,7 @@ TEST_F(ObjectEditTest, EditedObjectIsAppliedOnLeavingAndSaved) {
     Put("a.dat", SampleTask());
     MainWindow& w = Open("a.dat");
     w.Table().SelectGridRows(2, 2);
-    TNode* meter = w.Grid().DataRow(2).Object;
+    TNode* meter = w.Grid().RowObject(2);
     ASSERT_EQ(w.ObjectEditor().Shown(), meter);
     TypeIntoObjectView(w, QStringLiteral("TYPE=PLC_I_METER\nADDR=55\nNAME=Borisov"));
     w.Table().setFocus();  // leaving the view applies the text
@@ -61,11 +61,11 @@ TEST_F(ObjectEditTest, PendingEditStaysWithItsObjectAcrossASort) {
     Put("a.dat", SampleTask());
     MainWindow& w = Open("a.dat");
     w.Table().SelectGridRows(2, 2);
-    TNode* edited = w.Grid().DataRow(2).Object;
+    TNode* edited = w.Grid().RowObject(2);
     TypeIntoObjectView(w, QStringLiteral("TYPE=PLC_I_METER\nADDR=10\nNAME=Changed"));
     // Sorting moves another object into the first row before the view is left.
     w.Table().HeaderClicked(2, Qt::NoModifier);
-    TNode* now_first = w.Grid().DataRow(2).Object;
+    TNode* now_first = w.Grid().RowObject(2);
     ASSERT_NE(now_first, edited);
     w.Table().SelectGridRows(2, 2);
     w.Table().setFocus();
@@ -85,7 +85,7 @@ TEST_F(ObjectEditTest, DeletingANestedObjectsParentLeavesNoRowPointingIntoIt) {
     EXPECT_EQ(RowOf(w, "Дочерний"), -1);
     for (int r = 2; r < w.Grid().RowCount(); ++r) {
         EXPECT_NE(w.Grid().Cell(1, r), "7");
-        EXPECT_NE(w.Grid().DataRow(r).Object->GetProp("NAME", ""), "");
+        EXPECT_NE(w.Grid().RowObject(r)->GetProp("NAME", ""), "");
     }
     EXPECT_TRUE(w.SaveAction().isEnabled());
     w.Table().viewport()->repaint();
@@ -102,7 +102,7 @@ TEST_F(ObjectEditTest, DeletingARangeClosesTheGap) {
     w.DeleteSelectedObjects();
     EXPECT_EQ(w.Grid().RowCount(), 5);
     EXPECT_EQ(w.Grid().Cell(2, 2), "Васильев");
-    EXPECT_EQ(w.ObjectEditor().Shown(), w.Grid().DataRow(2).Object);
+    EXPECT_EQ(w.ObjectEditor().Shown(), w.Grid().RowObject(2));
 }
 
 TEST_F(ObjectEditTest, ClearingDataKeepsAddressesAndDropsReadings) {
@@ -113,7 +113,7 @@ TEST_F(ObjectEditTest, ClearingDataKeepsAddressesAndDropsReadings) {
     MainWindow& w = Open("a.dat");
     w.Table().SelectGridRows(2, 2);
     w.ClearSelectedData();
-    TNode* meter = w.Grid().DataRow(2).Object;
+    TNode* meter = w.Grid().RowObject(2);
     EXPECT_EQ(meter->Props, (std::vector<std::string>{"TYPE=PLC_I_METER", "ADDR=0012"}));
     EXPECT_EQ(meter->Child(0)->Props, (std::vector<std::string>{"TYPE=SEGMENT", "RUN=YES"}));
     EXPECT_TRUE(w.SaveAction().isEnabled());

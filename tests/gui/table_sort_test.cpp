@@ -43,25 +43,24 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"CaseSensitive", "B", "a", false, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TableGrid GridOf(const std::vector<std::vector<std::string>>& rows) {
-    TableGrid g;
-    g.Columns.resize(rows.front().size());
-    g.Titles.resize(g.Columns.size());
-    g.SubTitles.resize(g.Columns.size());
+DataTable GridOf(const std::vector<std::vector<std::string>>& rows) {
+    DataTable g;
+    g.SetColumnCount(static_cast<int>(rows.front().size()));
+    g.SetRowCount(2);
     for (const auto& r : rows)
-        g.Rows.push_back(GridRow{nullptr, r});
+        g.Rows[static_cast<std::size_t>(g.AppendRow(nullptr))].Cells = r;
     return g;
 }
 
-std::vector<std::string> Column(const TableGrid& g, int c) {
+std::vector<std::string> Column(const DataTable& g, int c) {
     std::vector<std::string> out;
-    for (const auto& r : g.Rows)
-        out.push_back(r.Cells[static_cast<std::size_t>(c)]);
+    for (int r = 2; r < g.RowCount(); ++r)
+        out.push_back(g.Cell(c, r));
     return out;
 }
 
 TEST(SortTable, ClicksToggleDirectionAndCtrlAddsSecondaryKey) {
-    TableGrid g = GridOf({{"b", "2"}, {"a", "3"}, {"b", "1"}, {"a", "1"}});
+    DataTable g = GridOf({{"b", "2"}, {"a", "3"}, {"b", "1"}, {"a", "1"}});
     SortState s;
     ASSERT_TRUE(ApplyHeaderClick(s, g, 0, false, false));
     SortTable(s, g);
@@ -82,8 +81,8 @@ TEST(SortTable, ClicksToggleDirectionAndCtrlAddsSecondaryKey) {
 }
 
 TEST(SortTable, EmptyTableIsNotSorted) {
-    TableGrid g;
-    g.Columns.resize(2);
+    DataTable g;
+    g.SetRowCount(2);
     SortState s;
     EXPECT_FALSE(ApplyHeaderClick(s, g, 0, false, false));
     EXPECT_EQ(s.SortPrimary, -1);

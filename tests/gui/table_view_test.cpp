@@ -27,7 +27,7 @@ TEST_F(TableViewTest, StartsWithTheTasksRowsAndAFixedNumberColumn) {
     Put("a.dat", SampleTask());
     MainWindow& w = Open("a.dat");
     EXPECT_EQ(w.Grid().RowCount(), 7);
-    EXPECT_TRUE(w.Grid().FixedFirstColumn);
+    EXPECT_TRUE(w.Grid().FixedColumns > 0);
     EXPECT_TRUE(w.Table().isColumnHidden(0));
     EXPECT_EQ(w.Table().model()->rowCount(), 5);
     EXPECT_EQ(w.Table().model()->index(1, 2).data().toString(), QStringLiteral("Антонов"));
@@ -74,7 +74,7 @@ TEST_F(TableViewTest, ResizedColumnIsStoredAndNotSorted) {
     MainWindow& w = Open("a.dat");
     w.Table().horizontalHeader()->resizeSection(2, 140);
     ClickHeader(w, 2);
-    EXPECT_EQ(w.Grid().Columns[2].Column->GetPropInt("WIDTH", 36), 140);
+    EXPECT_EQ(w.Grid().Columns[2].ColumnObject->GetPropInt("WIDTH", 36), 140);
     EXPECT_EQ(w.Sort().SortPrimary, -1);
     EXPECT_TRUE(w.SaveAction().isEnabled());
     ASSERT_TRUE(w.SaveTask());
