@@ -9,6 +9,7 @@
 #include "core/model/text.h"
 #include "core/platform/clock.h"
 #include "core/run/task_loader.h"
+#include "core/table/cell_routines.h"
 #include "gui/dialogs.h"
 #include "gui/main_window.h"
 #include "gui/progress_window.h"
@@ -35,6 +36,7 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
 
 Desktop::Desktop(fs::path exe_dir, fs::path settings_file, const std::vector<std::string>& args)
     : progress_(std::make_unique<ProgressWindow>()) {
+    RegisterTableCellRoutines();
     ui_ = std::make_unique<QtUi>(nullptr, *progress_,
                                  [this] { return app_ != nullptr && app_->Start.AutoMode; });
     app_ = std::make_unique<AppContext>(SystemClock(), *ui_);
