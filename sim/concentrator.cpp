@@ -11,8 +11,10 @@ namespace zentyl::sim {
 namespace {
 
 constexpr int kPlcCells = 16;
-constexpr double kPlcCellBusyDays = 2.0 / 86400.0;  // a queued PLC command holds its cell 2 s
-constexpr int kMaxRecords = 22;                     // (255 - 3) / 11
+// A queued PLC command holds its cell this long: long enough for GET_PLCEMPTY to see it, short
+// enough that a program sending meter frames back to back at 38400 bit/s never fills the buffer.
+constexpr double kPlcCellBusyDays = 0.060 / 86400.0;
+constexpr int kMaxRecords = 22;  // (255 - 3) / 11
 constexpr const char* kDefaultVersion = "ZS-1 PLC-I 2.14 (simulated)";
 
 std::uint8_t Lo(int v) {
@@ -97,7 +99,7 @@ bool Concentrator::HasMeter(int number) const {
 }
 
 bool Concentrator::IsProtectedCommand(std::uint8_t code) const {
-    if (code == kSetPtEnable) return false;
+    if (code == kSetPtEnable || PlcICodeName(code).empty()) return false;
     // A firmware upload that was let in goes on line by line.
     if (code == kSetHexString && (fw_expected_ >= 0 || fw_erased_)) return false;
     return code < kCommProtected || (code >= kSetHotReset && code < kGetConfig && code != kGetMem);

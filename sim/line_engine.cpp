@@ -3,8 +3,20 @@
 #include <algorithm>
 
 #include "core/exchange/frame_cutter.h"
+#include "sim/plc1_codes.h"
 
 namespace zentyl::sim {
+
+std::string TraceImage(const Frame& request) {
+    std::string image = FrameImage(request);
+    if (request.Command() != kSetPassword && request.Command() != kSetPtEnable) return image;
+    // Groups: CRC-HEADER-PAYLOAD-SUM; keep the command byte of the payload.
+    const std::size_t start = image.find('-', image.find('-') + 1) + 1;
+    const std::size_t end = image.rfind('-');
+    for (std::size_t i = start + 2; i < end; ++i)
+        image[i] = '*';
+    return image;
+}
 
 std::int64_t ByteTimeNs(int speed) {
     return speed > 0 ? 10'000'000'000LL / speed : 0;
@@ -66,7 +78,7 @@ void LineEngine::Serve(std::size_t index, const Frame& request, std::int64_t com
     const DateTime now = wall_ ? wall_() : DateTime();
     if (device.ServesMeter(receiver)) {
         device.HandleMeterFrame(request, now);
-        if (trace_) trace_(name_ + " <- " + FrameImage(request) + " (to a meter, no answer)");
+        if (trace_) trace_(name_ + " <- " + TraceImage(request) + " (to a meter, no answer)");
         return;
     }
     if (!device.Takes(receiver, index == 0, GeneralOwned())) return;
@@ -76,7 +88,7 @@ void LineEngine::Serve(std::size_t index, const Frame& request, std::int64_t com
     std::optional<Delivery> delivery;
     if (payload) delivery = port.faults.Apply(request.Command(), std::move(*payload), sender);
     if (trace_) {
-        trace_(name_ + " <- " + FrameImage(request) +
+        trace_(name_ + " <- " + TraceImage(request) +
                (delivery ? " -> " + std::to_string(delivery->bytes.size()) + " bytes"
                          : std::string(" -> no answer")));
     }
@@ -89,10 +101,11 @@ void LineEngine::Serve(std::size_t index, const Frame& request, std::int64_t com
     const auto& bytes = delivery->bytes;
     for (std::size_t k = 0; k < bytes.size(); ++k) {
         if (delivery->vanish_after == static_cast<int>(k)) {
-            tx_.push_back({start + static_cast<std::int64_t>(k) * byte_ns, 0, true});
+            tx_.push_back({start + static_cast<std::int64_t>(k) * byte_ns, 0, true, false});
             break;
         }
-        tx_.push_back({start + static_cast<std::int64_t>(k + 1) * byte_ns, bytes[k], false});
+        tx_.push_back({start + static_cast<std::int64_t>(k + 1) * byte_ns, bytes[k], false,
+                       k + 1 == bytes.size()});
     }
     // Answers leave one after the other: one queued late holds back those behind it.
     tx_free_ns_ = start + static_cast<std::int64_t>(bytes.size()) * byte_ns;
@@ -108,6 +121,7 @@ bool LineEngine::TakeDue(std::int64_t now_ns, std::vector<std::uint8_t>& out) {
         }
         out.push_back(s.byte);
         ++counters_.bytes_sent;
+        if (s.last) counters_.answer_lateness_ns += now_ns - s.at_ns;
     }
     return false;
 }

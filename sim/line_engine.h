@@ -32,7 +32,13 @@ struct LineCounters {
     std::int64_t bytes_sent = 0;      // everything put on the wire towards the client
     std::int64_t frames_answered = 0;
     std::int64_t bytes_unheard = 0;  // written at a speed no concentrator listens at
+    // How much later than their wire time the answers' last bytes were handed to the client, in
+    // total: the simulator's own share of any slowness a client measures.
+    std::int64_t answer_lateness_ns = 0;
 };
+
+// The log image of a request with password bytes (SET_PASSWORD, SET_PTENABLE) masked.
+std::string TraceImage(const Frame& request);
 
 class LineEngine {
   public:
@@ -65,6 +71,7 @@ class LineEngine {
         std::int64_t at_ns;
         std::uint8_t byte;
         bool vanish;  // the line disappears here (no byte)
+        bool last;    // the last byte of an answer
     };
 
     void Hear(std::size_t index, std::int64_t now_ns, const std::uint8_t* data, int count);

@@ -28,17 +28,28 @@ The network: every top-level object TYPE=PLC_I_CONCENTRATOR (ADDR hexadecimal, d
 with its TYPE=PLC_I_METER children (ADDR decimal meter numbers). A concentrator answers the
 probe and the PLC-I commands, SET_PLCCOMM-wrapped meter commands, and GET_M_STACK /
 GET_LASTPACKET with readings that grow with the clock and with every session served. A meter
-number not in the task gets the "no data" answer. A task without SIM_ keys is served as is:
-one line "line1" at 38400 bit/s, no faults. A task without concentrators gets one empty line.
+number not in the task gets the "no data" answer. SET_PLCCOMM holds one of 16 PLC buffer
+cells for 60 ms (GET_PLCEMPTY counts the free ones); with none free it answers 0C alone and
+drops the meter command. A task without SIM_ keys is served as is: one line "line1" at 38400
+bit/s, no faults. A task without concentrators gets one empty line.
 
-Keys read from a concentrator object (inherited through CHILD.SIM_... like any key):
+GET_M_STACK answers 20 records: T1..T4 and SUM of the latest quarter-hour packet, then of 23:59
+on the last day of each of the three months before; a meter command (through SET_PLCCOMM or
+sent to a meter address) adds a command-state record (type 218: 1 running, 2 done, 0 failed,
+e.g. a long command whose CRC-24 is wrong). GET_LASTPACKET answers SUM, T1..T4, serial number
+(type 72) and status (type 73) of the latest packet. The general address 2FFF reaches the first
+concentrator of a line unless one of them owns it. State (clock offset, settings, password,
+cleared memory) lives as long as the simulator runs.
+
+Keys read from a concentrator object:
   SIM_LINE=NAME        the simulated line it sits on (default line1); concentrators with the
                        same NAME share one terminal
   SIM_SPEED=N          its port speed: 38400 (default), 19200 or 9600; a client at another
                        speed is not heard. Every byte takes its wire time (10 bits) at N.
   SIM_LATENCY=MS       device time between the end of a request and its answer (default 0)
-  SIM_PASSWORD=TEXT    password protection on: SET_ commands get COMM_PROTECTED until
-                       SET_PTENABLE with TEXT lets one command through
+  SIM_PASSWORD=TEXT    password protection on: commands that change the device (SET_...,
+                       FORMAT, SET_PLCCOMM, a firmware upload's start) get COMM_PROTECTED
+                       until SET_PTENABLE with TEXT lets one command through
   SIM_FAULT=LIST       fault triggers, separated by "," (see below)
   SIM_METERS=LIST      more meter numbers to serve, e.g. 1-300,512
   SIM_VERSION=TEXT     the GET_VERINFO text
@@ -69,7 +80,7 @@ Options:
   --empty-line NAME    one more line with nobody on it, listed after the others (repeatable)
   --speed N            speed of every concentrator (overrides SIM_SPEED)
   --latency MS         latency of every concentrator (overrides SIM_LATENCY)
-  --fault SPEC         add a fault trigger to every concentrator (repeatable)
+  --fault TRIGGER      add a fault trigger to every concentrator (repeatable)
   --clock "YYYY-MM-DD hh:mm:ss"
                        the simulated clock starts at this local time and runs from there
   --ignore-stdin       keep running when standard input closes (stop with SIGINT/SIGTERM)
@@ -185,6 +196,7 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     const int signal_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
+    if (signal_fd < 0) pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);  // die the plain way
 
     std::unique_ptr<SimNetwork> net;
     try {

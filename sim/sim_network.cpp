@@ -1,6 +1,7 @@
 #include "sim/sim_network.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,6 +92,8 @@ void SimNetwork::RemoveLink(std::size_t index) {
 }
 
 void SimNetwork::Run() {
+    // Wake as close to each byte's wire time as the kernel allows.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
     std::vector<pollfd> fds;
     std::vector<std::size_t> owners;
     for (;;) {

@@ -81,8 +81,7 @@ void BM_TcpRoundTrip(benchmark::State& state) {
         state.SkipWithError("no loopback");
         return;
     }
-    FrameResponder device(listener.Accept(5000), Instant,
-                          {.owns_fd = true, .close_after = -1, .vanish = {}, .gate = false});
+    FrameResponder device(listener.Accept(5000), Instant, FrameResponder::Owning());
     RoundTrips(state, rig, device);
 }
 BENCHMARK(BM_TcpRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -72,6 +73,11 @@ void BM_ReadMetersAgainstWireTime(benchmark::State& state) {
         wire += static_cast<double>(bytes) * 10.0 / speed;
     }
     close(fd);
+    const LineCounters counters = net->Counters("line1");
+    // The simulator's own share: how late its answers' last bytes were, per answer.
+    state.counters["sim_late_ms"] =
+        static_cast<double>(counters.answer_lateness_ns) / 1e6 /
+        static_cast<double>(std::max<std::int64_t>(1, counters.frames_answered));
     state.counters["wall_s"] = wall / static_cast<double>(state.iterations());
     state.counters["wire_s"] = wire / static_cast<double>(state.iterations());
     state.counters["wall_over_wire"] = wall / wire;

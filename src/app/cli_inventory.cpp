@@ -28,7 +28,7 @@ int RunInventory(const std::vector<std::string>& args) {
         PrintError("usage: zentyl-cli inventory TASK");
         return kExitUsage;
     }
-    HeadlessApp headless;
+    HeadlessApp& headless = ProgramState();
     const int code = LoadTaskArgument(headless.app, args[0]);
     if (code != kExitOk) return code;
     PrintLines(headless.app.Inventory.Lines());

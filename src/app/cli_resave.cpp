@@ -13,7 +13,7 @@ int RunResave(const std::vector<std::string>& args) {
         PrintError("usage: zentyl-cli resave TASK");
         return kExitUsage;
     }
-    HeadlessApp headless;
+    HeadlessApp& headless = ProgramState();
     AppContext& app = headless.app;
     const int code = LoadTaskArgument(app, args[0]);
     if (code != kExitOk) return code;

@@ -17,6 +17,11 @@ HeadlessApp::HeadlessApp() : app(SystemClock(), ui) {
     app.KeepTaskText = false;
 }
 
+HeadlessApp& ProgramState() {
+    static HeadlessApp* const state = new HeadlessApp;
+    return *state;
+}
+
 void PrintError(const std::string& text) {
     std::fprintf(stderr, "zentyl-cli: %s\n", text.c_str());
 }

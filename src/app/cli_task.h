@@ -22,6 +22,11 @@ struct HeadlessApp {
     HeadlessApp();
 };
 
+// The program state of this run. It lives until the process ends and is never torn down:
+// freeing a large task's tree object by object costs a good part of a command's time, and the
+// system takes the memory back at once.
+HeadlessApp& ProgramState();
+
 // Loads the task named on the command line. On failure prints one line to stderr and returns
 // the exit code; kExitOk when the task is loaded.
 int LoadTaskArgument(AppContext& app, const std::string& task_argument);

@@ -50,6 +50,15 @@ std::vector<std::uint8_t> FrameResponder::Echo(const Frame& request,
     return WireBytes(BuildFrame(request.Receiver(), request.Sender(), request.Command(), data));
 }
 
+void FrameResponder::Vanish() {
+    if (options_.owns_fd) {
+        ::close(fd_);
+        fd_ = -1;
+    } else if (options_.vanish) {
+        options_.vanish();
+    }
+}
+
 void FrameResponder::Run() {
     ReceiveBuffer buffer;
     FrameArea cut{};
@@ -64,15 +73,7 @@ void FrameResponder::Run() {
         }
         buffer.Append(chunk, static_cast<int>(n));
         while (CutFrame(buffer, options_.gate, cut)) {
-            if (answered_ == options_.close_after) {
-                if (options_.owns_fd) {
-                    ::close(fd_);
-                    fd_ = -1;
-                } else if (options_.vanish) {
-                    options_.vanish();
-                }
-                return;
-            }
+            if (answered_ == options_.close_after) return Vanish();
             const auto started = std::chrono::steady_clock::now();
             Frame request;
             std::copy_n(cut.begin() + FrameOffsetInArea, FrameRecordSize, request.bytes.begin());
@@ -90,6 +91,8 @@ void FrameResponder::Run() {
                                  std::chrono::steady_clock::now() - started)
                                  .count();
             ++answered_;
+            if (options_.vanish_right_after_answer && answered_ == options_.close_after)
+                return Vanish();
         }
     }
 }

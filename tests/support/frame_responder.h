@@ -26,7 +26,15 @@ class FrameResponder {
         int close_after = -1;
         std::function<void()> vanish;
         bool gate = false;
+        bool vanish_right_after_answer = false;  // instead of at the next request
     };
+    // Options for a descriptor the responder owns and closes (an accepted socket).
+    static Options Owning(int close_after = -1) {
+        Options options;
+        options.owns_fd = true;
+        options.close_after = close_after;
+        return options;
+    }
 
     FrameResponder(int fd, AnswerRoutine answer, Options options);
     FrameResponder(int fd, AnswerRoutine answer)
@@ -46,6 +54,7 @@ class FrameResponder {
 
   private:
     void Run();
+    void Vanish();
 
     int fd_;
     AnswerRoutine answer_;

@@ -51,9 +51,9 @@ void Conveyor::RunConveyor(int initial_pool, int later_pool) {
         Admit();
         SendNew();
         Receive();
-        CheckChannel();
         CutAnswers();
-        MatchAnswers();
+        MatchAnswers();  // answers that arrived just before the line went are still handled
+        CheckChannel();
         answers_.Clear();  // answers nobody claimed are lost
         ExpireRequests();
         CheckSessionLimits();

@@ -50,6 +50,11 @@ class Conveyor {
     void EnqueueRequest(TNode* node, AnswerHandler handler, const Frame& frame,
                         std::int64_t timeout_ms, bool expect_answer);
 
+    // Appends a record the caller built itself, as it is, to PendingQueue: the gate's own
+    // commands carry their Envelope in the frame area and choose Attempts, ExpectAnswer, Match
+    // (MatchEnvelope) and the image themselves. The caller advances the session's Sequence.
+    void AddRequest(RequestRecord request) { pending_.Add(std::move(request)); }
+
     // Drives the queues until PendingQueue and ActiveQueue are both empty (at least one pass).
     // At most initial_pool requests are in flight until more than initial_pool answers have
     // been accepted (GoodAnswerCount), then later_pool. A pool of -1 admits nothing in the

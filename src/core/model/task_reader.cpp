@@ -1,5 +1,6 @@
 #include "core/model/task_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -13,6 +14,8 @@ namespace fs = std::filesystem;
 
 TaskFileLines::TaskFileLines(std::string bytes) : bytes_(std::move(bytes)) {
     const std::string_view all = bytes_;
+    // Sized once: a large task has hundreds of thousands of lines.
+    lines_.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
     std::vector<std::size_t> with_cr;
     std::size_t start = 0;
     while (start < all.size()) {
@@ -107,10 +110,20 @@ bool ApplyInclusion(std::string& text, std::size_t line_index, ReadContext& cont
     return true;
 }
 
+// Whether the line holds "INSERT_STRING", looked for from its "_" (rare in stored data).
+bool MentionsInsert(std::string_view raw) {
+    constexpr std::size_t kUnderscore = 6;
+    for (std::size_t p = raw.find('_', kUnderscore); p != std::string_view::npos;
+         p = raw.find('_', p + 1)) {
+        if (raw.substr(p - kUnderscore, kInsert.size()) == kInsert) return true;
+    }
+    return false;
+}
+
 // The property lines of an object line. A missing included file keeps its line as an object
 // of its own, so the lines below it keep their parent and the reference survives a save.
 std::vector<std::string> LineProps(std::string_view raw, std::size_t index, ReadContext& context) {
-    if (raw.find(kInsert) == std::string_view::npos) return PropsFromBytes(raw);
+    if (!MentionsInsert(raw)) return PropsFromBytes(raw);
     std::string text = PreparedText(raw);
     ApplyInclusion(text, index, context, true);
     TNode holder;

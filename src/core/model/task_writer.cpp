@@ -19,10 +19,20 @@ constexpr std::string_view kCrLf = "\r\n";
 // of its own whose only line can never be found by name.
 constexpr std::string_view kEmptyNodeText = "//";
 
+// Appends an already trimmed property line. A line break inside a value would split the object
+// line, so it becomes a blank.
 void AppendProperty(std::string& out, std::string_view line) {
-    // Trimmed so a stray tab cannot shift the indentation; a line break inside a value would
-    // split the object line, so it becomes a blank.
-    line = TrimView(line);
+    bool plain = true;
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || c == '\n') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        out.append(line);
+        return;
+    }
     if (line.find_first_of("\r\n") == std::string_view::npos) {
         AppendUtf8AsCp1251(out, line);
         return;
@@ -38,8 +48,10 @@ void AppendNodeLine(std::string& out, const TNode& node, int level) {
     bool any = false;
     const std::size_t n = node.Props.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (TrimView(node.Props[i]).empty()) continue;
-        AppendProperty(out, node.Props[i]);
+        // Trimmed so a stray tab cannot shift the indentation.
+        const std::string_view line = TrimView(node.Props[i]);
+        if (line.empty()) continue;
+        AppendProperty(out, line);
         any = true;
         if (i + 1 != n) out += "; ";
     }
@@ -119,8 +131,8 @@ bool EndsSection(std::string_view utf8_line, const std::vector<int>& chain) {
     return std::find(chain.begin(), chain.end() - 1, n) == chain.end() - 1;
 }
 
-void WriteSection(const Task& task, const TNode& root, std::string_view section,
-                  std::string& out, const Flush* flush) {
+void WriteSection(const Task& task, const TNode& root, std::string_view section, std::string& out,
+                  const Flush* flush) {
     const std::vector<int> chain = WriteTreeTracked(root, out, flush);
     bool first = true;
     for (const UnreadBlock& b : task.UnreadBlocks) {
@@ -136,7 +148,9 @@ void WriteSection(const Task& task, const TNode& root, std::string_view section,
 
 }  // namespace
 
-void WriteTree(const TNode& node, std::string& out) { WriteTreeTracked(node, out, nullptr); }
+void WriteTree(const TNode& node, std::string& out) {
+    WriteTreeTracked(node, out, nullptr);
+}
 
 void WriteLogSection(const TNode& log_root, std::string& out) {
     AppendRaw(out, "LOG");

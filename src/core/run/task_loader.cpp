@@ -24,7 +24,7 @@ struct InventoryType {
 };
 
 // Counting order, then the order of the inventory lines.
-constexpr std::array<const char*, 9> kCountOrder = {
+constexpr std::array<std::string_view, 9> kCountOrder = {
     "GSM_TERMINAL",        "GSM_GATE",       "GSM_MODEM",
     "GPRS/TCP_GATE",       "GPRS/TCP_MODEM", "PLC_I_CONCENTRATOR",
     "PLC_II_CONCENTRATOR", "PLC_I_METER",    "MAILBOX"};
@@ -107,8 +107,7 @@ void CountTypes(AppContext& app) {
     app.Inventory.AddLine(WithNumber("Обнаружено различных объектов: %d, в том числе:", total));
     for (const InventoryType& t : kInventoryLines) {
         const std::size_t k = static_cast<std::size_t>(
-            std::find(kCountOrder.begin(), kCountOrder.end(), std::string_view(t.type)) -
-            kCountOrder.begin());
+            std::find(kCountOrder.begin(), kCountOrder.end(), t.type) - kCountOrder.begin());
         app.Inventory.AddLine(WithNumber(t.line, counts[k]));
     }
 }

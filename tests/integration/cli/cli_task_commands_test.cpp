@@ -63,7 +63,7 @@ TEST_F(Cli, InventoryPrintsTheInventoryThenTheStoredProtocol) {
 
 struct BadTask {
     const char* name;
-    const char* file;  // created as a folder when it ends with "/"
+    const char* file;  // created as a folder when it ends with "/", sparse and huge for "huge.dat"
     const char* reason;
 };
 
@@ -75,6 +75,9 @@ TEST_P(CliBadTask, BothCommandsFailWithOneLineReason) {
     if (file.back() == '/') {
         file.pop_back();
         std::filesystem::create_directories(dir_ / file);
+    } else if (file == "huge.dat") {
+        std::ofstream(dir_ / file) << "OBJECTS\r\n";
+        std::filesystem::resize_file(dir_ / file, (std::uintmax_t{1} << 30) + 1);
     }
     for (const char* command : {"inventory", "resave"}) {
         const auto r = Run({command, Task(file.c_str())});
@@ -87,7 +90,8 @@ TEST_P(CliBadTask, BothCommandsFailWithOneLineReason) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliBadTask,
                          ::testing::Values(BadTask{"Missing", "absent.dat", "не существует"},
-                                           BadTask{"Folder", "folder.dat/", "не удаётся открыть"}),
+                                           BadTask{"Folder", "folder.dat/", "не удаётся открыть"},
+                      BadTask{"Huge", "huge.dat", "слишком велик"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, UsageErrorsExitWithTwo) {

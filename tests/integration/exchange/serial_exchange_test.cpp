@@ -34,11 +34,10 @@ TEST_F(SerialExchangeTest, WideningPoolKeepsEveryPairing) {
 }
 
 TEST_F(SerialExchangeTest, VanishingPortEndsTheExchangeAndIsReported) {
-    FrameResponder device(pty.MasterFd(), EchoData,
-                          {.owns_fd = false,
-                           .close_after = 2,
-                           .vanish = [this] { pty.CloseMaster(); },
-                           .gate = false});
+    FrameResponder::Options unplug;
+    unplug.close_after = 2;
+    unplug.vanish = [this] { pty.CloseMaster(); };
+    FrameResponder device(pty.MasterFd(), EchoData, unplug);
     EnqueueMany(6, 20000);
     EXPECT_THROW(conveyor.RunConveyor(1, 1), ETooManyErrors);
     EXPECT_EQ(answers, Expected(2));

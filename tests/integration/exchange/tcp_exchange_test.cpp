@@ -18,8 +18,7 @@ class TcpExchangeTest : public RealConveyorTest {
 TEST_F(TcpExchangeTest, RoundTripsOverLoopback) {
     const int fd = ConnectDevice();
     ASSERT_GE(fd, 0);
-    FrameResponder device(fd, EchoData,
-                          {.owns_fd = true, .close_after = -1, .vanish = {}, .gate = false});
+    FrameResponder device(fd, EchoData, FrameResponder::Owning());
     EnqueueMany(25, 2000);
     conveyor.RunConveyor(1, 1);
     EXPECT_EQ(answers, Expected(25));
@@ -36,8 +35,9 @@ TEST_F(TcpExchangeTest, GateEnvelopesPairBySequence) {
     session.MaxIdle = 60000;
     session.SessionStart = session.LastReceive = clock.MonotonicMs();
     session.Sequence = 0x4321;
-    FrameResponder device(fd, EchoData,
-                          {.owns_fd = true, .close_after = -1, .vanish = {}, .gate = true});
+    FrameResponder::Options gate = FrameResponder::Owning();
+    gate.gate = true;
+    FrameResponder device(fd, EchoData, gate);
     EnqueueMany(10, 2000);
     conveyor.RunConveyor(1, 1);
     EXPECT_EQ(answers, Expected(10));
@@ -46,13 +46,24 @@ TEST_F(TcpExchangeTest, GateEnvelopesPairBySequence) {
 TEST_F(TcpExchangeTest, ClosedPeerEndsTheExchangeAndIsReported) {
     const int fd = ConnectDevice();
     ASSERT_GE(fd, 0);
-    FrameResponder device(fd, EchoData,
-                          {.owns_fd = true, .close_after = 2, .vanish = {}, .gate = false});
+    FrameResponder device(fd, EchoData, FrameResponder::Owning(2));
     EnqueueMany(6, 20000);
     EXPECT_THROW(conveyor.RunConveyor(1, 1), ETooManyErrors);
     EXPECT_EQ(answers, Expected(2));
     EXPECT_EQ(LinesContaining("Связь с устройством потеряна"), 1);
     EXPECT_FALSE(tcp.IsOpen());
+}
+
+TEST_F(TcpExchangeTest, AnswerSentJustBeforeThePeerClosedIsStillHandled) {
+    const int fd = ConnectDevice();
+    ASSERT_GE(fd, 0);
+    FrameResponder::Options options = FrameResponder::Owning(2);
+    options.vanish_right_after_answer = true;
+    FrameResponder device(fd, EchoData, options);
+    EnqueueMany(3, 20000);
+    EXPECT_THROW(conveyor.RunConveyor(1, 1), ETooManyErrors);
+    EXPECT_EQ(answers, Expected(2));
+    EXPECT_EQ(LinesContaining("Связь с устройством потеряна"), 1);
 }
 
 TEST(QtTcpClient, RefusedConnectionFailsWithAReason) {

@@ -1,6 +1,7 @@
 // Each fault trigger, observed by a client on the terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -31,30 +32,38 @@ const std::vector<std::uint8_t> kConfig = AnswerWire(0x2F01, Bytes("80100000"));
 
 struct Observed {
     const char* fault;
+    const char* request;                                  // payload sent after the probe
     std::size_t length;                                   // bytes to read for GET_CONFIG
     bool (*check)(const std::vector<std::uint8_t>& got);  // what the client sees
 };
 
 const Observed kObserved[] = {
-    {"noise:6", 19,
+    {"noise:6", "80", 19,
      [](const auto& got) {
          return Hex({got.begin() + 6, got.end()}) == Hex(kConfig);
      }},
-    {"bad_crc", 13,
+    {"bad_crc", "80", 13,
      [](const auto& got) {
          return !CheckHeaderCrc(got.data()) &&
                 Hex({got.begin() + 3, got.end()}) == Hex({kConfig.begin() + 3, kConfig.end()});
      }},
-    {"bad_sum", 13,
+    {"bad_sum", "80", 13,
      [](const auto& got) {
          return CheckHeaderCrc(got.data()) && got[12] != AdditiveSum(got.data() + 8, 4);
      }},
-    {"wrong_sender", 13,
+    {"wrong_sender", "80", 13,
      [](const auto& got) {
          return CheckHeaderCrc(got.data()) && (got[3] | got[4] << 8) == 0x2E00;
      }},
-    {"unknown_code", 13,
+    {"unknown_code", "80", 13,
      [](const auto& got) { return Hex(got) == Hex(AnswerWire(0x2F01, Bytes("55100000"))); }},
+    {"control_text", "83", 10 + ControlVersionText().size(),
+     [](const auto& got) {
+         return std::find(got.begin(), got.end(), '\r') != got.end() &&
+                std::find(got.begin(), got.end(), 0x1B) != got.end();
+     }},
+    {"out_of_range", "88", 11,
+     [](const auto& got) { return Hex(got) == Hex(AnswerWire(0x2F01, Bytes("8807"))); }},
 };
 
 void PrintTo(const Observed& o, std::ostream* os) {
@@ -69,7 +78,7 @@ TEST_P(FaultOnLine, ClientSeesTheDamage) {
     ASSERT_TRUE(port.Write(Wire(Request(0x2F01, {0x86}))));
     EXPECT_EQ(Hex(port.Read(12)), Hex(AnswerWire(0x2F01, Bytes("86012F"))))
         << "the probe is spared";
-    ASSERT_TRUE(port.Write(Wire(Request(0x2F01, {0x80}))));
+    ASSERT_TRUE(port.Write(Wire(Request(0x2F01, Bytes(GetParam().request)))));
     const auto got = port.Read(GetParam().length);
     ASSERT_EQ(got.size(), GetParam().length);
     EXPECT_TRUE(GetParam().check(got)) << Hex(got);
@@ -101,6 +110,16 @@ TEST(FaultsOnLine, LateAnswerComesAfterTheProgramsTimeout) {
     ASSERT_TRUE(port.Write(Wire(Request(0x2F01, {0x80}))));
     EXPECT_TRUE(port.Read(1, std::chrono::milliseconds(100)).empty());
     EXPECT_EQ(Hex(port.Read(13)), Hex(kConfig));
+}
+
+TEST(FaultsOnLine, LatencyDelaysEveryAnswer) {
+    auto net = Serve("latency:150@all");
+    PtyClient port(net->PtyPath("line1"), 38400);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(port.Write(Wire(Request(0x2F01, {0x86}))));
+        EXPECT_TRUE(port.Read(1, std::chrono::milliseconds(100)).empty());
+        EXPECT_EQ(port.Read(12).size(), 12u);
+    }
 }
 
 TEST(FaultsOnLine, VanishingLineDisappearsHalfwayThroughTheAnswer) {

@@ -120,6 +120,23 @@ TEST(SimLine, StopRemovesTerminalsAndLinks) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(SimLine, DemoTaskIsServedAsItIs) {
+    const std::filesystem::path demo =
+        std::filesystem::path(ZENTYL_SOURCE_ROOT) / "examples/demo.dat";
+    if (!std::filesystem::exists(demo)) GTEST_SKIP() << "no " << demo;
+    auto net = SimNetwork::StartFromTaskFile(demo, FixedClock());
+    ASSERT_EQ(net->Lines().size(), 1u);
+    PtyClient port(net->PtyPath("line1"), 38400);
+    ASSERT_TRUE(port.Write(Wire(Request(0x2FFF, {0x86}))));
+    EXPECT_EQ(Hex(port.Read(12)), Hex(AnswerWire(0x2FFF, Bytes("86FF2F"))));
+    for (const int meter : {101, 102, 103, 104}) {
+        ASSERT_TRUE(port.Write(Wire(Request(0x2FFF, {0x85, static_cast<std::uint8_t>(meter), 0}))));
+        const auto got = port.Read(9 + 3 + 20 * 11);
+        ASSERT_EQ(got.size(), 9u + 3 + 20 * 11) << meter;
+        EXPECT_EQ(got[9], meter);
+    }
+}
+
 TEST(SimLine, BadDescriptionsAreRefusedBeforeAnyTerminalIsMade) {
     EXPECT_THROW(
         SimNetwork::StartFromTaskText("OBJECTS\r\n\tTYPE=PLC_I_CONCENTRATOR; SIM_SPEED=1\r\n"),

@@ -71,6 +71,25 @@ TEST_F(GateConveyorTest, AnswerAfterItsRequestWasDroppedIsDiscarded) {
     EXPECT_TRUE(conveyor.AnswerQueue().Empty());
 }
 
+TEST_F(GateConveyorTest, GateOwnQueryIsANoAnswerRequestWithAnEmptyImage) {
+    RequestRecord query;
+    Envelope envelope;
+    envelope.Carried()[0] = 0x80;
+    WriteEnvelopeHeader(envelope, session.Sequence++, 1, GatePortSystem);
+    SealEnvelope(envelope);
+    std::copy(envelope.bytes.begin(), envelope.bytes.end(), query.frame.begin());
+    query.Attempts = 1;
+    query.Timeout = 100;
+    query.ExpectAnswer = false;
+    query.Match = MatchEnvelope;
+    conveyor.AddRequest(query);
+    conveyor.RunConveyor(1, 1);
+    ASSERT_EQ(port.Line.Writes.size(), 1u);
+    EXPECT_EQ(port.Line.Writes[0], WireBytes(envelope));
+    EXPECT_EQ(LinesContaining("Запрос типа 'NoAnswer' '', нет ответа, OK."), 1);
+    EXPECT_EQ(conveyor.ErrorCount, 0);
+}
+
 struct LimitCase {
     const char* name;
     std::int64_t max_time, max_idle;

@@ -86,6 +86,7 @@ const Script kScripts[] = {
       {"0B616263", "0B616263"},
       {"0020001D", "00"},
       {"0030001D", "40"},
+      {"02", "-"},
       {"80", "8020001D"}}},
     {"password_can_be_changed_and_removed",
      "",

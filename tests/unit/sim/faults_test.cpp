@@ -91,7 +91,7 @@ TEST(Faults, ScopeAndRepetitionChooseTheAnswersHit) {
     EXPECT_EQ(pattern, "aa-aa-a");
 }
 
-TEST(Faults, SpecificationsAreReadOrRefusedWithAReason) {
+TEST(Faults, TriggersAreReadOrRefusedWithAReason) {
     const Fault f = ParseFault("noise:12@85+GET_LASTPACKET/4");
     EXPECT_EQ(f.kind, FaultKind::Noise);
     EXPECT_EQ(f.arg, 12);

@@ -61,6 +61,20 @@ TEST(LineEngine, AnswerIsCompleteOnlyAfterTheWireTimeOfRequestAndAnswer) {
     }
 }
 
+TEST(LineEngine, LatenessOfAnswersIsCounted) {
+    LineEngine line = Line({Device(0x2F01)});
+    Send(line, 0, Request(0x2F01, {0x86}));
+    Drain(line, 22 * ByteTimeNs(38400) + 5000);
+    EXPECT_EQ(line.Counters().answer_lateness_ns, 5000);
+}
+
+TEST(LineEngine, TraceMasksPasswords) {
+    EXPECT_EQ(TraceImage(Request(0x2F01, Bytes("0A616263"))).substr(18), "0A******-2F");
+    EXPECT_EQ(TraceImage(Request(0x2F01, Bytes("0B61"))).substr(18), "0B**-6B");
+    EXPECT_EQ(TraceImage(Request(0x2F01, Bytes("0B"))).substr(18), "0B-0A");
+    EXPECT_EQ(TraceImage(Request(0x2F01, Bytes("0915"))).substr(18), "0915-1D");
+}
+
 TEST(LineEngine, ClientAtAnotherSpeedIsNotHeard) {
     LineEngine line = Line({Device(0x2F01, 19200)});
     for (const int wrong : {38400, 9600, 0})
