@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "core/channels/port_names.h"
 #include "core/model/command_line.h"
 #include "core/model/settings.h"
 #include "core/model/text.h"
@@ -86,9 +87,10 @@ namespace {
 
 void PrintUsage() {
     std::puts(
-        "zentyl [TASK.dat ...] [/rh]\n"
+        "zentyl [--ports LIST] [TASK.dat ...] [/rh]\n"
         "  without parameters: choose a task file and work with it\n"
         "  with task files: run them one after the other, then exit (/rh: hidden, tray icon only)\n"
+        "  --ports LIST: search only these serial ports (names or device paths, comma-separated)\n"
         "zentyl --screenshot FILE.png TASK.dat\n"
         "  load the task, write a picture of the main window and exit");
 }
@@ -98,8 +100,23 @@ void PrintUsage() {
 int RunDesktopProgram(int argc, char** argv) {
     GuardedApplication application(argc, argv);
     std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i)
-        args.emplace_back(argv[i]);
+    // --ports LIST: search only these serial ports, used exactly as given (not a task file).
+    bool ports_given = false;
+    std::vector<std::string> ports;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--ports" && i + 1 < argc) {
+            ports_given = true;
+            for (auto& name : SplitPortList(argv[++i]))
+                ports.push_back(std::move(name));
+        } else if (StartsWith(a, "--ports=")) {
+            ports_given = true;
+            for (auto& name : SplitPortList(a.substr(8)))
+                ports.push_back(std::move(name));
+        } else {
+            args.push_back(a);
+        }
+    }
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         PrintUsage();
         return 0;
@@ -116,6 +133,10 @@ int RunDesktopProgram(int argc, char** argv) {
         return ok ? 0 : 1;
     }
     Desktop desktop(exe_dir, SettingsFilePath(exe_dir, "Zentyl"), args);
+    if (ports_given) {
+        desktop.Session().PortOptions.replace = true;
+        desktop.Session().PortOptions.replacement = ports;
+    }
     if (desktop.App().Start.AutoMode) {
         if (!desktop.App().Start.StartMinimised) desktop.Window().show();
         desktop.Window().StartAutoMode();
