@@ -35,6 +35,7 @@ TEST(CommandLine, AutoModeHiddenStartAndTaskFiles) {
         {{"/rh"}, true, true, {}},
         {{"/RH"}, true, false, {}},
         {{"a.dat", "/rh", "b.dat", "/x"}, true, true, {"a.dat", "b.dat"}},
+        {{"/srv/tasks/a.dat", "/rh"}, true, true, {"/srv/tasks/a.dat"}},
     };
     for (const auto& c : cases) {
         const StartOptions o = ParseCommandLine(c.args);

@@ -1,0 +1,36 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+#include "core/platform/ui.h"
+
+class QWidget;
+
+namespace zentyl {
+
+class ProgressWindow;
+
+// The core's questions and progress, shown with the program's windows. Callable from the run's
+// worker thread: questions then wait for the window thread's answer, progress is posted.
+class QtUi : public QObject, public Ui {
+    Q_OBJECT
+  public:
+    QtUi(QWidget* dialog_parent, ProgressWindow& progress, std::function<bool()> auto_mode);
+
+    void SetDialogParent(QWidget* parent) { parent_ = parent; }
+    UiAnswer AskYesNoCancel(const std::string& text) override;
+    void ShowInformation(const std::string& text) override;
+    void SetProgressText(const std::string& text) override;
+    void SetProgressPosition(int position) override;
+
+  private:
+    // Runs fn on the window thread; waits for it when `wait` is set.
+    void OnWindowThread(const std::function<void()>& fn, bool wait);
+
+    QPointer<QWidget> parent_;
+    ProgressWindow& progress_;
+    std::function<bool()> auto_mode_;
+};
+
+}  // namespace zentyl

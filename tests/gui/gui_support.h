@@ -1,0 +1,78 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStringList>
+#include <QTest>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/desktop.h"
+#include "gui/dialogs.h"
+#include "gui/main_window.h"
+#include "gui/task_chooser.h"
+
+namespace zentyl::testing {
+
+// Answers message boxes and file dialogs from a script and records what was asked.
+class ScriptedDialogs : public Dialogs {
+  public:
+    std::deque<QMessageBox::StandardButton> answers;
+    std::deque<QString> files;
+    QStringList asked;
+    std::vector<QMessageBox::Icon> icons;
+
+    QMessageBox::StandardButton Ask(QWidget*, QMessageBox::Icon icon, const QString&,
+                                    const QString& text,
+                                    QMessageBox::StandardButtons buttons) override {
+        asked.append(text);
+        icons.push_back(icon);
+        if (answers.empty()) {
+            return buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
+                   : buttons.testFlag(QMessageBox::No)   ? QMessageBox::No
+                                                         : QMessageBox::Ok;
+        }
+        const auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    QString OpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        if (files.empty()) return {};
+        QString f = files.front();
+        files.pop_front();
+        return f;
+    }
+};
+
+// A fresh folder, the program's folder and the task's, with scripted dialogs installed.
+class GuiTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes UTF-8 text as a Windows-1251 file in the folder.
+    std::filesystem::path Put(const std::string& name, const std::string& utf8);
+    // A desktop program started with these command-line parameters.
+    Desktop& Start(const std::vector<std::string>& args = {});
+    // Loads a task file of the folder into the window and shows it.
+    MainWindow& Open(const std::string& name);
+    // Processes events until the condition holds (or about 10 s have passed).
+    template <class Pred>
+    bool WaitFor(Pred pred, int ms = 10000) {
+        return QTest::qWaitFor(pred, ms);
+    }
+    std::string ReadTaskFile(const std::string& name);
+
+    std::filesystem::path dir_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<Desktop> desktop_;
+};
+
+// A PLC-I concentrator with five meters (one nested in another) and a table of a number, an
+// address and a name column.
+std::string SampleTask();
+
+}  // namespace zentyl::testing
