@@ -120,24 +120,7 @@ bool WriteFileAtomically(const fs::path& path, std::string_view bytes, std::stri
 
 DateTime FileTimeToDateTime(fs::file_time_type t) {
     using namespace std::chrono;
-    const auto sys = time_point_cast<system_clock::duration>(file_clock::to_sys(t));
-    const std::time_t secs = system_clock::to_time_t(sys);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &secs);
-#else
-    localtime_r(&secs, &tm);
-#endif
-    CalendarTime c;
-    c.year = tm.tm_year + 1900;
-    c.month = tm.tm_mon + 1;
-    c.day = tm.tm_mday;
-    c.hour = tm.tm_hour;
-    c.minute = tm.tm_min;
-    c.second = tm.tm_sec;
-    const auto ms = duration_cast<milliseconds>(sys.time_since_epoch()).count() % 1000;
-    c.millisecond = static_cast<int>(ms < 0 ? ms + 1000 : ms);
-    return DateTime::FromCalendar(c);
+    return LocalDateTime(time_point_cast<system_clock::duration>(file_clock::to_sys(t)));
 }
 
 bool IsReadOnlyFile(const fs::path& path) {

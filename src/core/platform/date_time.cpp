@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace zentyl {
 namespace {
@@ -34,8 +35,9 @@ constexpr long long kEpochOffset = 25569;  // days from 1899-12-30 to 1970-01-01
 }  // namespace
 
 DateTime DateTime::FromCalendar(const CalendarTime& c) {
-    const long long days = DaysFromCivil(c.year, static_cast<unsigned>(c.month),
-                                         static_cast<unsigned>(c.day)) + kEpochOffset;
+    const long long days =
+        DaysFromCivil(c.year, static_cast<unsigned>(c.month), static_cast<unsigned>(c.day)) +
+        kEpochOffset;
     const double ms = ((c.hour * 60.0 + c.minute) * 60.0 + c.second) * 1000.0 + c.millisecond;
     return DateTime(static_cast<double>(days) + ms / 86400000.0);
 }
@@ -55,6 +57,27 @@ CalendarTime DateTime::ToCalendar() const {
     return c;
 }
 
+DateTime LocalDateTime(std::chrono::system_clock::time_point t) {
+    using namespace std::chrono;
+    const std::time_t secs = system_clock::to_time_t(t);
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &secs);
+#else
+    localtime_r(&secs, &tm);
+#endif
+    CalendarTime c;
+    c.year = tm.tm_year + 1900;
+    c.month = tm.tm_mon + 1;
+    c.day = tm.tm_mday;
+    c.hour = tm.tm_hour;
+    c.minute = tm.tm_min;
+    c.second = tm.tm_sec;
+    const auto ms = duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000;
+    c.millisecond = static_cast<int>(ms < 0 ? ms + 1000 : ms);
+    return DateTime::FromCalendar(c);
+}
+
 std::string FormatShortDate(DateTime t) {
     const CalendarTime c = t.ToCalendar();
     char buf[32];
@@ -69,6 +92,8 @@ std::string FormatLongTime(DateTime t) {
     return buf;
 }
 
-std::string FormatDateTime(DateTime t) { return FormatShortDate(t) + " " + FormatLongTime(t); }
+std::string FormatDateTime(DateTime t) {
+    return FormatShortDate(t) + " " + FormatLongTime(t);
+}
 
 }  // namespace zentyl

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <string>
 
 namespace zentyl {
@@ -12,7 +13,7 @@ struct CalendarTime {
 // An instant or a duration as a fraction of days since 1899-12-30 00:00 local time: the form the
 // task files and the protocol have always counted in (durations in files are milliseconds).
 class DateTime {
-public:
+  public:
     constexpr DateTime() = default;
     constexpr explicit DateTime(double days) : days_(days) {}
     static DateTime FromCalendar(const CalendarTime& c);
@@ -22,14 +23,21 @@ public:
     constexpr double Days() const { return days_; }
     double Milliseconds() const { return days_ * 86400000.0; }
 
-    friend constexpr DateTime operator-(DateTime a, DateTime b) { return DateTime(a.days_ - b.days_); }
-    friend constexpr DateTime operator+(DateTime a, DateTime b) { return DateTime(a.days_ + b.days_); }
+    friend constexpr DateTime operator-(DateTime a, DateTime b) {
+        return DateTime(a.days_ - b.days_);
+    }
+    friend constexpr DateTime operator+(DateTime a, DateTime b) {
+        return DateTime(a.days_ + b.days_);
+    }
     friend constexpr bool operator==(DateTime a, DateTime b) = default;
     friend constexpr auto operator<=>(DateTime a, DateTime b) = default;
 
-private:
+  private:
     double days_ = 0.0;
 };
+
+// The local date and time of a system-clock instant.
+DateTime LocalDateTime(std::chrono::system_clock::time_point t);
 
 // "dd.mm.yyyy" (the short date format operators here are used to).
 std::string FormatShortDate(DateTime t);

@@ -1,4 +1,6 @@
-// Qt's serial port wants an application object on the thread that uses it, as the programs have.
+// Qt's ports and sockets want an application object on the thread that uses them, as the
+// programs have. Test programs that use them compile this file in (a static library would drop
+// it, nothing refers to it by name).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,7 +15,7 @@ class QtEnvironment : public ::testing::Environment {
 
   private:
     int argc_ = 1;
-    char name_[24] = "plc1_integration_tests";
+    char name_[16] = "zentyl_tests";
     char* argv_[2] = {name_, nullptr};
     std::unique_ptr<QCoreApplication> app_;
 };
