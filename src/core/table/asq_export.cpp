@@ -5,6 +5,7 @@
 #include "core/model/text.h"
 #include "core/table/cell_context.h"
 #include "core/table/csv_export.h"
+#include "core/table/table_builder.h"
 
 namespace zentyl {
 namespace {
@@ -14,20 +15,6 @@ constexpr int kDefaultOrgCode = 999;
 int OrgCode(const Task& task) {
     return task.OptionsNode ? task.OptionsNode->GetPropInt("ASQ_ORG_CODE", kDefaultOrgCode)
                             : kDefaultOrgCode;
-}
-
-// Cell objects of the tree in pre-order, without recursion.
-std::vector<TNode*> CellObjects(TNode& root) {
-    std::vector<TNode*> found;
-    std::vector<TNode*> stack{&root};
-    while (!stack.empty()) {
-        TNode* n = stack.back();
-        stack.pop_back();
-        if (n != &root && n->HasCellHandler()) found.push_back(n);
-        for (int i = n->ChildCount() - 1; i >= 0; --i)
-            stack.push_back(n->Child(i));
-    }
-    return found;
 }
 
 std::filesystem::path AsqFolder(const Task& task, const std::filesystem::path& exe_dir) {
@@ -43,7 +30,7 @@ std::vector<std::string> AsqLines(Task& task, DateTime now) {
     asq_column.SetPropsText("FILTER=ASQ_DATA");
     const TargetTimeScope scope(task.TargetTime);
     std::vector<std::string> lines(1);
-    for (TNode* object : CellObjects(*task.ObjectsRoot)) {
+    for (TNode* object : CollectCellNodes(*task.ObjectsRoot)) {
         lines.push_back(IntToStr(code) + "|" + object->GetProp("ASQ_ID", "") + "|" +
                         object->GetProp("ASQ_COMMENT", "") + "|" + object->RenderCell(asq_column));
     }

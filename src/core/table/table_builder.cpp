@@ -12,21 +12,6 @@
 namespace zentyl {
 namespace {
 
-// Objects with a cell routine, in pre-order (parents before children, file order); iterative so
-// that a deep tree cannot exhaust the stack.
-std::vector<TNode*> CollectCellNodes(TNode& root) {
-    std::vector<TNode*> found;
-    std::vector<TNode*> stack{&root};
-    while (!stack.empty()) {
-        TNode* n = stack.back();
-        stack.pop_back();
-        if (n != &root && n->HasCellHandler()) found.push_back(n);
-        for (int i = n->ChildCount() - 1; i >= 0; --i)
-            stack.push_back(n->Child(i));
-    }
-    return found;
-}
-
 // COLUMN objects below the TABLE object, in pre-order.
 std::vector<TNode*> CollectColumns(TNode& table) {
     std::vector<TNode*> found;
@@ -151,6 +136,19 @@ class RowFiller {
 };
 
 }  // namespace
+
+std::vector<TNode*> CollectCellNodes(TNode& root) {
+    std::vector<TNode*> found;
+    std::vector<TNode*> stack{&root};
+    while (!stack.empty()) {
+        TNode* n = stack.back();
+        stack.pop_back();
+        if (n != &root && n->HasCellHandler()) found.push_back(n);
+        for (int i = n->ChildCount() - 1; i >= 0; --i)
+            stack.push_back(n->Child(i));
+    }
+    return found;
+}
 
 void BuildTable(TableEnv& env) {
     const TNode* options = env.task.OptionsNode;

@@ -1,6 +1,8 @@
 #pragma once
 #include "core/table/table_env.h"
 
+#include <vector>
+
 namespace zentyl {
 
 // Rebuilds the whole table from the task: target time, columns, rows, cells, computed columns,
@@ -14,5 +16,8 @@ void FillTable(TableEnv& env);
 void FillTableRow(TableEnv& env, int row);
 // Rows for the mailboxes Info.txt lists that have no row (SHOW_NOT_FOUND=YES).
 void AddNotFoundMailboxes(TableEnv& env);
+// Objects with a cell routine below root, in pre-order (parents before children, file order);
+// iterative so that a deep tree cannot exhaust the stack.
+std::vector<TNode*> CollectCellNodes(TNode& root);
 
 }  // namespace zentyl
