@@ -41,7 +41,6 @@ bool LoadTaskParameter(AppContext& app, const std::string& parameter) {
 RunSession::RunSession(AppContext& app, RunState& state, ExchangePlatform platform,
                        std::function<void()> host_hook)
     : app_(app),
-      state_(state),
       platform_(platform),
       pump_(app.clock, platform.com_port, platform.tcp, state.StopRequested, std::move(host_hook)),
       conveyor_(app.Log, app.Counters, app.clock, pump_, platform.com_port, platform.tcp, session_),

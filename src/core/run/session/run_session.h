@@ -62,7 +62,6 @@ class RunSession {
     void ExportCsv();
 
     AppContext& app_;
-    RunState& state_;
     ExchangePlatform platform_;
     ChannelSession session_;
     ChannelPump pump_;
