@@ -82,7 +82,21 @@ Concentrator::Concentrator(ConcentratorConfig config, DateTime started)
       netsize_(config_.netsize),
       billing_day_(config_.billing_day),
       password_(config_.password),
-      restarted_(started) {}
+      restarted_(started),
+      consumption_epoch_(ConsumptionEpoch(started)) {}
+
+MeterModel Concentrator::ModelOf(int meter) const {
+    MeterModel m;
+    m.number = meter;
+    m.epoch = consumption_epoch_;
+    m.consumption = DefaultConsumption(static_cast<std::uint32_t>(meter));
+    if (config_.kwh_per_month) m.consumption.kwh_per_month = *config_.kwh_per_month;
+    if (const auto it = config_.meter_keys.find(meter); it != config_.meter_keys.end()) {
+        if (it->second.kwh_per_month) m.consumption.kwh_per_month = *it->second.kwh_per_month;
+        if (it->second.reading) m.consumption.start = *it->second.reading;
+    }
+    return m;
+}
 
 bool Concentrator::Takes(std::uint16_t receiver, bool line_first, bool general_owned) const {
     if (receiver == address_) return true;
@@ -353,11 +367,11 @@ void Concentrator::MeterCommandFor(MeterState& m, const std::uint8_t* c, DateTim
 std::vector<std::uint8_t> Concentrator::MeterData(std::uint8_t code, int meter, DateTime now) {
     if (!HasMeter(meter)) return Payload{code};
     const MeterState& m = meters_[meter];
+    const MeterModel model = ModelOf(meter);
     std::vector<MeterRecord> records =
-        code == kGetMStack
-            ? MonthStack(meter, now, sessions_, std::max(m.cleared_at, packets_cleared_),
-                         std::max(m.cleared_at, months_cleared_))
-            : LastPacket(meter, now, sessions_, std::max(m.cleared_at, packets_cleared_));
+        code == kGetMStack ? MonthStack(model, now, std::max(m.cleared_at, packets_cleared_),
+                                        std::max(m.cleared_at, months_cleared_))
+                           : LastPacket(model, now, std::max(m.cleared_at, packets_cleared_));
     if (code == kGetMStack && m.state) {
         records.push_back(CommandStateRecord(*m.state, m.state_code, m.state_at.ToCalendar()));
     }

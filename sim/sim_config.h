@@ -5,7 +5,9 @@
 // PLC_I_METER children (ADDR decimal) is served, and SIM_ keys on the concentrator (inherited
 // the usual way through CHILD. keys) set its behaviour. A task without any SIM_ key is served
 // on one line "line1" at 38400 bit/s without faults.
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -46,6 +48,12 @@ struct Fault {
     int every = 1;                    // applies to every n-th matching answer
 };
 
+// The SIM_ keys of one meter object: what its meter counts.
+struct MeterKeys {
+    std::optional<std::uint32_t> kwh_per_month;           // SIM_CONSUMPTION
+    std::optional<std::array<std::uint32_t, 4>> reading;  // SIM_READING: T1..T4 at the epoch
+};
+
 struct ConcentratorConfig {
     std::uint16_t address = 0x2FFF;
     std::string address_text = "2FFF";  // as written in the task (for messages)
@@ -59,6 +67,10 @@ struct ConcentratorConfig {
     int netsize = 16;
     int billing_day = 1;
     std::vector<int> meters;  // meter numbers, ascending, unique
+    // SIM_CONSUMPTION of the concentrator: the monthly consumption of every meter behind it
+    // that does not give its own.
+    std::optional<std::uint32_t> kwh_per_month;
+    std::map<int, MeterKeys> meter_keys;  // by meter number
 };
 
 struct NetworkConfig {
@@ -89,6 +101,9 @@ std::string_view FaultName(FaultKind kind);
 
 // Meter numbers: "1-300,512". Throws ConfigError.
 std::vector<int> ParseMeterList(std::string_view text);
+// SIM_READING: up to four whole numbers 0..9999 (T1,T2,T3,T4; missing ones are 0). Throws
+// ConfigError.
+std::array<std::uint32_t, 4> ParseReading(std::string_view text);
 
 bool IsLineSpeed(int speed);
 // A line name: not empty, no blanks or control bytes, no "/" or "=".

@@ -27,7 +27,10 @@ ready it prints one line on standard output:
 The network: every top-level object TYPE=PLC_I_CONCENTRATOR (ADDR hexadecimal, default 2FFF)
 with its TYPE=PLC_I_METER children (ADDR decimal meter numbers). A concentrator answers the
 probe and the PLC-I commands, SET_PLCCOMM-wrapped meter commands, and GET_M_STACK /
-GET_LASTPACKET with readings that grow with the clock and with every session served. A meter
+GET_LASTPACKET with the readings of a household meter: four tariff registers (T1 55%, T2 30%,
+T3 10%, T4 5% of a monthly consumption) that grow with the simulated clock, and SUM, their
+sum. By default a meter uses 150..450 kWh a month and starts below 2000 kWh in total four
+months before the simulator's start, so its readings do not roll over within a year. A meter
 number not in the task gets the "no data" answer. SET_PLCCOMM holds one of 16 PLC buffer
 cells for 60 ms (GET_PLCEMPTY counts the free ones); with none free it answers 0C alone and
 drops the meter command. A task without SIM_ keys is served as is: one line "line1" at 38400
@@ -56,6 +59,12 @@ Keys read from a concentrator object:
   SIM_NETSIZE=N        initial network size of GET_CONFIG (default 16)
   SIM_BILLINGDAY=N     initial billing day (default 1)
   MAXIDLE=MS           read as the program's timeout (default 200), for the "late" default
+  SIM_CONSUMPTION=KWH  monthly consumption of every meter behind it (0..100000)
+
+Keys read from a meter object (also through CHILD. keys of its concentrator):
+  SIM_CONSUMPTION=KWH  its monthly consumption in kWh (0..100000); 0 keeps the readings still
+  SIM_READING=T1,T2,T3,T4  its registers, 0..9999 each, at midnight on the first day of the
+                       fourth month before the simulator's start (missing ones are 0)
 
 Fault triggers: NAME[:ARG][@SCOPE][/EVERY]
   silence              no answer
