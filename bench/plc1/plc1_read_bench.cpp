@@ -10,11 +10,10 @@
 #include <cstdio>
 #include <string>
 
-#include "core/channels/local_session.h"
 #include "core/exchange/channel_pump.h"
 #include "core/exchange/conveyor.h"
 #include "core/model/node.h"
-#include "core/run/run_log.h"
+#include "core/run/session/engine.h"
 #include "sim/sim_network.h"
 #include "src/platform_qt/qt_serial_port.h"
 #include "src/platform_qt/qt_tcp_client.h"
@@ -46,22 +45,24 @@ Figures ReadOnce(int meters) {
         TNode::Create(*c)->SetPropsText("TYPE=PLC_I_METER\nADDR=" + std::to_string(m));
     }
 
-    Clock& clock = SystemClock();
+    HeadlessUi ui;
+    AppContext app(SystemClock(), ui);
     QtSerialPort port;
+    QtPortLister lister;
     QtTcpClient tcp;
-    ByteCounters counters;
-    RunLog log(clock, counters);
     ChannelSession session;
     std::atomic<bool> stop{false};
-    ChannelPump pump(clock, port, tcp, stop);
-    Conveyor conveyor(log, counters, clock, pump, port, tcp, session);
-    PlcIContext ctx{conveyor, {}, nullptr};
+    ChannelPump pump(app.clock, port, tcp, stop);
+    Conveyor conveyor(app.Log, app.Counters, app.clock, pump, port, tcp, session);
     PortState ports;
     ports.PortList = {net->PtyPath("line1")};
     ports.PortRangeLast = 0;
+    const PortListOptions options;
+    const EngineExchange exchange{conveyor, lister, ports, options};
+    const ChannelEntries channels = SetUpEngine(app, &exchange);
 
     const auto start = std::chrono::steady_clock::now();
-    RunLocalPlcIConcentrators(ctx, ports, *root);
+    channels.RunLocalPlcIConcentrators(*root);
     const auto end = std::chrono::steady_clock::now();
 
     Figures f;
@@ -71,7 +72,7 @@ Figures ReadOnce(int meters) {
     f.wire_s = static_cast<double>(f.bytes) * 10.0 / kSpeed + kProbeWaitMs / 1000.0;
     for (int m = 0; m < c->ChildCount(); ++m)
         f.stored += !c->Child(m)->GetProp("BINDATA", "").empty();
-    f.errors = log.ErrorCount();
+    f.errors = app.Log.ErrorCount();
     return f;
 }
 

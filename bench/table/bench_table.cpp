@@ -16,9 +16,9 @@
 #include "core/model/task_reader.h"
 #include "core/platform/clock.h"
 #include "core/platform/ui.h"
+#include "core/run/session/engine.h"
 #include "core/run/task_loader.h"
 #include "core/table/addend_code.h"
-#include "core/table/cell_routines.h"
 #include "core/table/recalc.h"
 #include "core/table/table_builder.h"
 
@@ -122,15 +122,15 @@ void BM_LoadTask(benchmark::State& state) {
 }
 
 struct Fixture {
-    Task task;
-    DataTable table;
     HeadlessUi ui;
     StillClock clock;
+    AppContext app{clock, ui};
+    DataTable table;
     TCalculator calculator;
-    TableEnv env{table, task, ui, clock, calculator, {}};
+    TableEnv env{table, app.task, ui, clock, calculator, {}};
     Fixture() {
-        RegisterTableCellRoutines();
-        Load(task);
+        SetUpEngine(app);
+        Load(app.task);
     }
 };
 

@@ -12,7 +12,6 @@
 #include "app/cli_commands.h"
 #include "app/cli_task.h"
 #include "core/channels/port_names.h"
-#include "core/model/settings.h"
 #include "core/model/text.h"
 #include "core/run/auto_mode.h"
 #include "core/run/session/run_session.h"
@@ -133,7 +132,6 @@ int RunTasks(const std::vector<std::string>& args) {
     // A command-line run leaves the desktop program's recent-files list alone.
     HeadlessApp headless;
     AppContext& app = headless.app;
-    app.Settings = IniFile(SettingsFilePath(app.ExeDir, app.Version.ProductName));
     app.Log.OnLine = [](const std::string& line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);
