@@ -28,8 +28,13 @@ constexpr const char* kRunUsage =
     "                 commas or blanks) instead of the machine's serial ports; without it the\n"
     "                 settings file Zentyl.ini may add ports: section [Ports], key Extra\n"
     "Ctrl+C or SIGTERM stops the run; what was gathered so far is still saved.\n"
-    "Exit code: 0 every task passed, 1 a task was not loaded, not run (read-only), aborted or\n"
-    "its results could not be stored, 2 after a stop (or a wrong command line).\n";
+    "Exit codes (the first that applies):\n"
+    "  2  the run was stopped (Ctrl+C, SIGTERM), or the command line is wrong\n"
+    "  1  a task was not loaded, not run (read-only), aborted, or its results could not be\n"
+    "     stored (a failed save or CSV export)\n"
+    "  3  every task passed, but a protocol counted errors (a concentrator not found, requests\n"
+    "     left unanswered, ...): nothing or not everything was read\n"
+    "  0  every task passed without an error in its protocol\n";
 
 // The one run state a signal may reach; lock-free, so setting it is safe in a handler.
 std::atomic<bool>* g_stop = nullptr;
@@ -108,6 +113,8 @@ void PrintOutcome(const AutoTaskRecord& task) {
     } else {
         what = std::string(OutcomeText(task.Report.Outcome));
         if (!task.Report.FailureReason.empty()) what += " (" + task.Report.FailureReason + ")";
+        if (task.Report.ProtocolErrors > 0)
+            what += "; ошибок в протоколе: " + std::to_string(task.Report.ProtocolErrors);
         for (const auto& failure : task.Report.PostRunFailures)
             what += "; " + failure;
     }

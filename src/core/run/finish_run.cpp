@@ -55,6 +55,7 @@ void RunDriver::FinishRun() {
         if (hooks_.HistoryChanged) hooks_.HistoryChanged(c_.launch_history);
     });
     step("Не удалось записать историю запусков", [&] { WriteHistory(); });
+    report_.ProtocolErrors = c_.log.ErrorCount();
 
     RunState& state = c_.state;
     c_.gate_mode = false;

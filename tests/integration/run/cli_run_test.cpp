@@ -165,7 +165,8 @@ TEST_P(CliRunCodes, ExitCodeTellsTheOutcome) {
     MakeReadOnly(dir_ / "ro" / "ro.dat");
     sim::SimProcess sim(ZENTYL_SIM_EXE, {Task("net.dat")});
 
-    std::vector<std::string> argv = {ZENTYL_CLI, "run", "--ports", sim.PtyPath("line1")};
+    const std::string port = c.missing_port ? (dir_ / "ttyGONE").string() : sim.PtyPath("line1");
+    std::vector<std::string> argv = {ZENTYL_CLI, "run", "--ports", port};
     for (const char* t : c.tasks) {
         argv.push_back(std::string(t) == "ro.dat" ? (dir_ / "ro" / "ro.dat").string() : Task(t));
     }
@@ -174,9 +175,14 @@ TEST_P(CliRunCodes, ExitCodeTellsTheOutcome) {
     EXPECT_EQ(ReadLaunchHistory(dir_).size(), static_cast<std::size_t>(c.histories)) << r.err;
     EXPECT_TRUE(ReadLaunchHistory(dir_ / "ro").empty()) << "a read-only task is not run";
     EXPECT_EQ(Get("ro/ro.dat"), kQuickNetwork);
-    if (c.histories > 0) {
+    if (c.histories > 0 && !c.missing_port) {
         EXPECT_NE(r.out.find("Концентратор 2FFF, счётчик 101, получено"), std::string::npos)
             << "the protocol is printed";
+    }
+    if (c.missing_port) {
+        EXPECT_NE(r.out.find("ОШИБКА ... "), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("получено"), std::string::npos) << "nothing was read";
+        EXPECT_NE(r.err.find("net.dat: Passed"), std::string::npos) << "the outcome text stays";
     }
 }
 
@@ -184,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, CliRunCodes,
     ::testing::Values(CliCase{"AllPassed", {"net.dat"}, 0, 1},
                       CliCase{"MissingTaskAfterAPassedOne", {"net.dat", "missing.dat"}, 1, 1},
-                      CliCase{"ReadOnlyTaskIsLoadedNotRun", {"ro.dat", "net.dat"}, 1, 1}),
+                      CliCase{"ReadOnlyTaskIsLoadedNotRun", {"ro.dat", "net.dat"}, 1, 1},
+                      CliCase{"NothingFoundPassesWithErrors", {"net.dat"}, 3, 1, true}),
     [](const auto& info) { return info.param.name; });
 
 std::string Slurp(const std::filesystem::path& p) {
