@@ -176,5 +176,45 @@ INSTANTIATE_TEST_SUITE_P(Sim, CsvAfterRun,
                                            CsvCase{"UnwritableFolder", true}),
                          [](const auto& info) { return info.param.name; });
 
+// Every meter answer comes 3.4 s late (timeouts 1 s). The attempts go: meter (0-1 s), clock
+// command (1-2 s), meter again (2-3 s, then given up), command again (3-4 s). The meter's first
+// answer arrives at about 3.46 s, while the command's second attempt waits, with the command's
+// own answer right behind it. The late meter answer is nobody's: the command neither takes it
+// (no TIMEDATE or HOST on the command, no meter line) nor loses its own answer.
+constexpr const char* kLateMeter =
+    "OBJECTS\r\n"
+    "\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F01; MAXIDLE=1000; MAXERRORS=10; "
+    "SIM_FAULT=late:3400@GET_M_STACK\r\n"
+    "\t\tTYPE=PLC_I_METER; ADDR=1\r\n"
+    "\t\tTYPE=COMMAND; RUN=GET_TIMEDATE; HOST_SAVE=YES\r\n"
+    "INTERFACE\r\n"
+    "LOG\r\n";
+
+TEST_F(TempDirTest, LateMeterAnswerIsNotTakenByTheNextCommand) {
+    auto net = sim::SimNetwork::StartFromTaskText(kLateMeter);
+    Put("net.dat", kLateMeter);
+    HeadlessUi ui;
+    AppContext app(SystemClock(), ui);
+    app.ExeDir = dir_;
+    app.RecordRecentFiles = false;
+    ASSERT_EQ(LoadTask(app, dir_, "net.dat"), LoadOutcome::Loaded);
+    RunState state;
+    QtSerialPort port;
+    QtPortLister lister;
+    QtTcpClient tcp;
+    RunSession session(app, state, ExchangePlatform{port, lister, tcp});
+    session.PortOptions = {true, {net->PtyPath("line1")}, {}};
+    EXPECT_EQ(session.RunTask().Outcome, RunOutcome::Passed);
+
+    const std::string saved = Get("net.dat");
+    const std::size_t command = saved.find("TYPE=COMMAND; RUN=GET_TIMEDATE; HOST_SAVE=YES");
+    ASSERT_NE(command, std::string::npos) << saved;
+    const std::string command_line = saved.substr(command, saved.find("\r\n", command) - command);
+    EXPECT_EQ(command_line, "TYPE=COMMAND; RUN=GET_TIMEDATE; HOST_SAVE=YES");
+    EXPECT_NE(saved.find("Концентратор 2F01, показания часов/календаря: "), std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.find("получено"), std::string::npos) << saved;
+}
+
 }  // namespace
 }  // namespace zentyl::testing
