@@ -3,13 +3,25 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "core/platform/date_time.h"
 
 namespace zentyl {
 
-// The whole content of a file as bytes. On failure returns nullopt and, when `error` is given,
-// a one-line reason in UTF-8.
+// The reason given for a path that is not a regular file (a folder, a device, a pipe): such a
+// file could block the reader or never end, so the program reads only regular files.
+inline constexpr std::string_view kNotARegularFile = "это не обычный файл";
+
+// "Внимание! Файл '<path>' не прочитан: <reason>." — the one-line warning for a companion file
+// of a task that is there but cannot be read.
+std::string UnreadFileWarning(const std::filesystem::path& path, const std::string& reason);
+
+// Whether the path (symbolic links followed) names a regular file.
+bool IsRegularFile(const std::filesystem::path& path);
+
+// The whole content of a regular file as bytes. On failure (also for anything that is not a
+// regular file) returns nullopt and, when `error` is given, a one-line reason in UTF-8.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path,
                                          std::string* error = nullptr);
 
@@ -50,7 +62,9 @@ bool MakeReadOnly(const std::filesystem::path& path);
 // A file's modification time as a local date-time.
 DateTime FileTimeToDateTime(std::filesystem::file_time_type t);
 
-// The reason of the last failed C library call, for one-line messages.
+// The reason of a failed system call (an errno value), in Russian, for one-line messages.
 std::string SystemErrorText(int error_number);
+// The same for an error code of the file system library.
+std::string ErrorCodeText(const std::error_code& ec);
 
 }  // namespace zentyl

@@ -147,7 +147,13 @@ LoadOutcome AnalyseTaskFile(AppContext& app) {
         Notice(app, "Внимание! Файл задания '" + shown + "' не существует.");
         return LoadOutcome::Missing;
     }
-    std::FILE* probe = fs::is_directory(path, ec) ? nullptr : std::fopen(path.c_str(), "rb");
+    // A folder, a device or a pipe would block the reader or never end.
+    if (!IsRegularFile(path)) {
+        Notice(app, "Внимание! Файл задания '" + shown +
+                        "' не прочитан: " + std::string(kNotARegularFile) + ".");
+        return LoadOutcome::Unreadable;
+    }
+    std::FILE* probe = std::fopen(path.c_str(), "rb");
     if (!probe) {
         Notice(app, "Внимание! Файл задания '" + shown + "' не удаётся открыть для чтения.");
         return LoadOutcome::Unreadable;
@@ -206,7 +212,8 @@ LoadOutcome LoadTask(AppContext& app, const fs::path& folder, const std::string&
     task.TaskFileAge.reset();
     app.ui.SetProgressText("Чтение файла задания");
     app.ui.SetProgressPosition(0);
-    task.InfoEntries = ReadInfoEntries(folder);
+    std::string info_problem;
+    task.InfoEntries = ReadInfoEntries(folder, &info_problem);
     task.NotFoundHolder->DeleteChildren();
 
     LoadOutcome outcome;
@@ -225,7 +232,13 @@ LoadOutcome LoadTask(AppContext& app, const fs::path& folder, const std::string&
         WriteRecentFiles(app.Settings, app.RecentList);
         app.Settings.Save();
     }
-    if (outcome == LoadOutcome::Loaded) app.LaunchHistoryList = ReadLaunchHistory(task.TaskDir);
+    if (outcome == LoadOutcome::Loaded) {
+        std::string history_problem;
+        app.LaunchHistoryList = ReadLaunchHistory(task.TaskDir, &history_problem);
+        for (const std::string* problem : {&info_problem, &history_problem}) {
+            if (!problem->empty()) app.Inventory.AddLine(*problem);
+        }
+    }
     return outcome;
 }
 

@@ -1,6 +1,7 @@
 #include "core/run/run_driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <stdexcept>
@@ -134,7 +135,9 @@ TEST_F(RunDriverTest, RunCommandDuringARunBecomesAStopRequest) {
 
 TEST_F(RunDriverTest, DltFolderAndInfoEntriesAreFreshForTheChannels) {
     Put("Info.txt", "0001A2B3=STREET=Lenina; FLAT=5\r\n");
+    int listed = 0;
     hooks.Channels.ListComPorts = [&](TNode&) {
+        ++listed;
         EXPECT_TRUE(std::filesystem::is_directory(dir_ / "D-L-T"));
         EXPECT_EQ(task.InfoEntries, std::vector<std::string>{"0001A2B3=STREET=Lenina; FLAT=5"});
         EXPECT_FALSE(state.StopRequested);
@@ -143,6 +146,19 @@ TEST_F(RunDriverTest, DltFolderAndInfoEntriesAreFreshForTheChannels) {
     bytes.TotalSent = 99;
     state.StopRequested = true;  // an Esc pressed before the run does not stop it
     EXPECT_EQ(MakeDriver().RunTask().Outcome, RunOutcome::Passed);
+    EXPECT_EQ(listed, 1);
+}
+
+// A pipe named Info.txt would block the run before its first exchange.
+TEST_F(RunDriverTest, InfoFileThatIsAPipeIsWarnedAboutAndTheRunGoesOn) {
+    ASSERT_EQ(::mkfifo((dir_ / "Info.txt").c_str(), 0600), 0);
+    int listed = 0;
+    hooks.Channels.ListComPorts = [&](TNode&) { ++listed; };
+    EXPECT_EQ(MakeDriver().RunTask().Outcome, RunOutcome::Passed);
+    EXPECT_EQ(listed, 1);
+    EXPECT_TRUE(task.InfoEntries.empty());
+    EXPECT_TRUE(LogHas("ПРЕДУПРЕЖДЕНИЕ ... Внимание! Файл '" + (dir_ / "Info.txt").string() +
+                       "' не прочитан: это не обычный файл."));
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "core/run/task_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include "core/model/task_reader.h"
 #include "tests/support/virtual_clock.h"
@@ -108,6 +111,60 @@ TEST_F(TaskLoader, MissingOrBrokenFileLeavesThePreviousTaskBoundToItsOwnFile) {
         EXPECT_EQ(app_.task.TaskFileName, "good.dat");
     }
 }
+
+// Something that is not a regular file under a name the program reads.
+enum class Odd { Folder, Pipe, Device };
+
+void MakeOdd(const std::filesystem::path& path, Odd kind) {
+    switch (kind) {
+        case Odd::Folder:
+            std::filesystem::create_directories(path);
+            break;
+        case Odd::Pipe:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case Odd::Device:
+            std::filesystem::create_symlink("/dev/zero", path);
+            break;
+    }
+}
+
+struct OddFileCase {
+    const char* name;
+    Odd kind;
+};
+
+class TaskLoaderOddFiles : public TaskLoader, public ::testing::WithParamInterface<OddFileCase> {};
+
+// A pipe would block the load for ever and /dev/zero would fill the memory: the task file is
+// refused with one line, while Info.txt and LaunchHistory.ini are skipped with a warning.
+TEST_P(TaskLoaderOddFiles, AreRefusedWithOneLineInsteadOfBeingRead) {
+    const Odd kind = GetParam().kind;
+    MakeOdd(dir_ / "odd.dat", kind);
+    EXPECT_EQ(LoadTask(app_, dir_, "odd.dat"), LoadOutcome::Unreadable);
+    EXPECT_EQ(Inventory(),
+              std::vector<std::string>{"Внимание! Файл задания '" + (dir_ / "odd.dat").string() +
+                                       "' не прочитан: это не обычный файл."});
+
+    Put("net.dat", kNetwork);
+    MakeOdd(dir_ / "Info.txt", kind);
+    MakeOdd(dir_ / "LaunchHistory.ini", kind);
+    ASSERT_EQ(LoadTask(app_, dir_, "net.dat"), LoadOutcome::Loaded);
+    const auto lines = Inventory();
+    for (const char* name : {"Info.txt", "LaunchHistory.ini"}) {
+        const std::string warning =
+            "Внимание! Файл '" + (dir_ / name).string() + "' не прочитан: это не обычный файл.";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), 1) << name;
+    }
+    EXPECT_TRUE(app_.task.InfoEntries.empty());
+    EXPECT_TRUE(app_.LaunchHistoryList.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TaskLoaderOddFiles,
+                         ::testing::Values(OddFileCase{"Folder", Odd::Folder},
+                                           OddFileCase{"Pipe", Odd::Pipe},
+                                           OddFileCase{"DeviceBehindALink", Odd::Device}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TaskLoader, UnreadLinesAndMissingIncludesAreNotedInTheInventory) {
     Put("odd.dat", "OBJECTS\r\n\tA=1\r\n\tINSERT_STRING=gone.txt\r\n\r\n\tB=2\r\n");

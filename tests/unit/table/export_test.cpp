@@ -89,15 +89,59 @@ TEST_F(ExportTest, CsvDefaultsAndAbsentSection) {
     EXPECT_EQ(CsvFileName("Task", DateTime(), false), "Task.csv");
 }
 
-TEST_F(ExportTest, CsvWriteFailureIsReported) {
-    TableFixture f(CsvTask());
-    f.Build();
-    f.task.TaskFileName = "x.dat";
-    IniFile settings;
-    settings.SetText("[AutoExportCSV]\r\nFOLDER=" + PathToUtf8(dir_ / "missing" / "deeper") +
-                     "\r\n");
-    EXPECT_THROW(AutoExportCsv(f.table, f.task, settings, dir_, f.ui), ExportError);
+struct ExportFailureCase {
+    const char* name;
+    bool asq;
+    const char* folder;  // below the test folder; "taken" is a file
+    const char* what;    // the message; %F is the test folder
+};
+
+class ExportFailures : public ExportTest,
+                       public ::testing::WithParamInterface<ExportFailureCase> {};
+
+// A failed export says in Russian what could not be done, to which file, and why.
+TEST_P(ExportFailures, AreReportedInRussianWithTheFileAndTheReason) {
+    const ExportFailureCase& c = GetParam();
+    std::ofstream(dir_ / "taken") << "a file where a folder should be";
+    const fs::path folder = dir_ / c.folder;
+    std::string message;
+    try {
+        if (c.asq) {
+            TableFixture f(std::string("OBJECTS\n\tTYPE=BALANCE\nINTERFACE\n\tTYPE=OPTIONS; ") +
+                           "ASQ_FOLDER=" + PathToUtf8(folder) + "\n");
+            WriteAsqFile(f.task, DateTime::FromCalendar({2011, 3, 1, 14, 5, 9, 0}), dir_);
+        } else {
+            TableFixture f(CsvTask());
+            f.Build();
+            f.task.TaskFileName = "x.dat";
+            IniFile settings;
+            settings.SetText("[AutoExportCSV]\r\nFOLDER=" + PathToUtf8(folder) + "\r\n");
+            AutoExportCsv(f.table, f.task, settings, dir_, f.ui);
+        }
+    } catch (const ExportError& e) {
+        message = e.what();
+    }
+    std::string expected = c.what;
+    expected.replace(expected.find("%F"), 2, PathToUtf8(dir_));
+    EXPECT_EQ(message, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportFailures,
+    ::testing::Values(
+        ExportFailureCase{"CsvIntoAMissingFolder", false, "missing/deeper",
+                          "не удалось записать файл '%F/missing/deeper/x.csv': файл или папка "
+                          "не найдены"},
+        ExportFailureCase{"CsvIntoAFile", false, "taken",
+                          "не удалось записать файл '%F/taken/x.csv': часть пути не является "
+                          "папкой"},
+        ExportFailureCase{"AsqFolderBelowAMissingOne", true, "missing/deeper",
+                          "не удалось создать папку '%F/missing/deeper': файл или папка не "
+                          "найдены"},
+        ExportFailureCase{"AsqIntoAFile", true, "taken",
+                          "не удалось записать файл '%F/taken/99920110301140509.ASQ': часть "
+                          "пути не является папкой"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 std::string AsqTask(const char* options) {
     return std::string("OBJECTS\n\tTYPE=PLC_I_CONCENTRATOR; CHILD.TYPE=PLC_I_METER\n") +
@@ -141,7 +185,7 @@ TEST_F(ExportTest, AsqFolderCodeCommentAndMessage) {
 
     // Only one level of folder is made.
     f.task.OptionsNode->SetProp("ASQ_FOLDER", PathToUtf8(dir_ / "a" / "b"));
-    EXPECT_THROW(WriteAsqFile(f.task, f.clock.now, dir_), fs::filesystem_error);
+    EXPECT_THROW(WriteAsqFile(f.task, f.clock.now, dir_), ExportError);
 }
 
 }  // namespace
