@@ -182,8 +182,14 @@ AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(ResolveLinks(std::
         if (!file_ && errno != EEXIST) break;
     }
     if (!file_) {
-        error_ = SystemErrorText(errno);
+        const int err = errno;
         temp_.clear();
+        if (exists) {
+            in_place_ = true;
+            in_place_reason_ = SystemErrorText(err);
+        } else {
+            error_ = SystemErrorText(err);
+        }
         return;
     }
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
@@ -203,12 +209,44 @@ void AtomicFileWriter::Fail(std::string reason) {
 
 void AtomicFileWriter::Write(std::string_view bytes) {
     if (!Ok() || bytes.empty()) return;
+    if (in_place_) {
+        pending_.append(bytes);
+        return;
+    }
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
         Fail(SystemErrorText(errno));
     }
 }
 
+bool AtomicFileWriter::CommitInPlace() {
+    if (!error_.empty()) return false;
+    if (IsReadOnlyFile(target_)) {
+        Fail(SystemErrorText(EACCES));
+        return false;
+    }
+    // Opened without truncating: a file that cannot be opened keeps its old text. Only the new
+    // text's length is cut off afterwards.
+    std::FILE* f = std::fopen(target_.c_str(), "r+b");
+    if (!f) {
+        Fail(SystemErrorText(errno));
+        return false;
+    }
+    if (std::fwrite(pending_.data(), 1, pending_.size(), f) != pending_.size() ||
+        std::fflush(f) != 0) {
+        Fail(SystemErrorText(errno));
+    }
+#ifndef _WIN32
+    if (error_.empty() && ::fsync(fileno(f)) != 0) Fail(SystemErrorText(errno));
+#endif
+    if (std::fclose(f) != 0) Fail(SystemErrorText(errno));
+    std::error_code ec;
+    if (error_.empty()) fs::resize_file(target_, pending_.size(), ec);
+    if (ec) Fail(ErrorCodeText(ec));
+    return error_.empty();
+}
+
 bool AtomicFileWriter::Commit() {
+    if (in_place_) return CommitInPlace();
     if (!file_) return false;
     if (error_.empty() && std::fflush(file_) != 0) Fail(SystemErrorText(errno));
 #ifndef _WIN32

@@ -27,7 +27,9 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path,
 
 // Writes a file so that a crash or a full disk never leaves half of it: the bytes go to a
 // temporary file in the same folder, which then replaces the target by a rename. The target's
-// permission bits are kept.
+// permission bits are kept. A symbolic link stays a link: the file it points to is written.
+// Where no new file can be created beside an existing target (a folder in which only that file
+// may be written), the target is rewritten in place instead, and WroteInPlace() says so.
 class AtomicFileWriter {
   public:
     explicit AtomicFileWriter(std::filesystem::path target);
@@ -35,19 +37,26 @@ class AtomicFileWriter {
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    bool Ok() const { return file_ != nullptr && error_.empty(); }
+    bool Ok() const { return (file_ != nullptr || in_place_) && error_.empty(); }
     void Write(std::string_view bytes);
     // Flushes, syncs and renames over the target; false (and the target untouched) on failure.
     bool Commit();
     const std::string& Error() const { return error_; }
+    bool WroteInPlace() const { return in_place_; }
+    // Why the temporary file could not be created, when the target was written in place.
+    const std::string& InPlaceReason() const { return in_place_reason_; }
 
   private:
     void Fail(std::string reason);
+    bool CommitInPlace();
 
     std::filesystem::path target_;
     std::filesystem::path temp_;
     std::FILE* file_ = nullptr;
     std::string error_;
+    bool in_place_ = false;
+    std::string in_place_reason_;
+    std::string pending_;  // in place: the whole text, written only when committed
 };
 
 // One-call form of AtomicFileWriter.

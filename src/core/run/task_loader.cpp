@@ -164,10 +164,14 @@ LoadOutcome AnalyseTaskFile(AppContext& app) {
     // The keywords are upgraded on the bytes already read; the file is rewritten only when
     // something changed and it may be written.
     std::string bytes = ReadTaskFileBytes(path);
+    std::string upgrade_problem;
     if (!task.TaskReadOnly && MigrateTaskBytes(bytes)) {
+        // The task is read from the upgraded text whether or not the file could take it.
         std::string error;
         if (!WriteFileAtomically(path, bytes, &error)) {
-            throw TaskReadError("не удалось записать файл '" + shown + "': " + error);
+            upgrade_problem =
+                "Внимание! Устаревшие ключевые слова обновлены при чтении, но файл '" + shown +
+                "' перезаписать не удалось: " + error + ".";
         }
     }
     const auto age = fs::last_write_time(path, ec);
@@ -183,6 +187,7 @@ LoadOutcome AnalyseTaskFile(AppContext& app) {
         app.Inventory.AddLine("");
     }
     app.Inventory.AddLine("Анализ файла '" + shown + "' начат.");
+    if (!upgrade_problem.empty()) app.Inventory.AddLine(upgrade_problem);
 
     TaskTrees trees;
     {

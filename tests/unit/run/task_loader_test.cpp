@@ -84,6 +84,24 @@ TEST_F(TaskLoader, OldKeywordsAreUpgradedOnDiskBeforeReading) {
     EXPECT_EQ(app_.Colour, ViewColour::AutoModeYellow);
 }
 
+// Obsolete keywords that cannot be written back (the file's owner may write it, this user may
+// not) are upgraded for this load all the same, with a warning, instead of failing the load.
+TEST_F(TaskLoader, UpgradeThatCannotBeWrittenBackStillLoadsWithAWarning) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a file owned by another user";
+    Put("old.dat", "OBJECTS\r\n\tTYPE=PLC_CONCENTRATOR\r\n");
+    LoadOutcome outcome;
+    {
+        testing::AsOrdinaryUser user;
+        outcome = LoadTask(app_, dir_, "old.dat");
+    }
+    ASSERT_EQ(outcome, LoadOutcome::Loaded);
+    EXPECT_EQ(app_.task.ObjectsRoot->Child(0)->GetProp("TYPE", ""), "PLC_I_CONCENTRATOR");
+    EXPECT_EQ(Get("old.dat"), "OBJECTS\r\n\tTYPE=PLC_CONCENTRATOR\r\n");
+    EXPECT_EQ(Inventory()[1],
+              "Внимание! Устаревшие ключевые слова обновлены при чтении, но файл '" +
+                  (dir_ / "old.dat").string() + "' перезаписать не удалось: нет прав доступа.");
+}
+
 TEST_F(TaskLoader, MissingOrBrokenFileLeavesThePreviousTaskBoundToItsOwnFile) {
     Put("good.dat", kNetwork);
     ASSERT_EQ(LoadTask(app_, dir_, "good.dat"), LoadOutcome::Loaded);
