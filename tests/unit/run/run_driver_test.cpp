@@ -92,13 +92,20 @@ TEST_F(RunDriverTest, ServesTheEntriesInTheFixedOrderWithGateModeOnlyForGates) {
 }
 
 TEST_F(RunDriverTest, GateModeAndRunFlagsAreResetWhenTheGateEntryFails) {
+    int gate_entries = 0, tables = 0;
     hooks.Channels.RunGprsTcpGateChannels = [&](TNode&) {
+        ++gate_entries;
         EXPECT_TRUE(gate_mode);
         EXPECT_TRUE(state.RunWithShift && state.RunWithM);
         throw ENoCarrier();
     };
-    hooks.BuildTable = [&] { EXPECT_FALSE(gate_mode); };
+    hooks.BuildTable = [&] {
+        ++tables;
+        EXPECT_FALSE(gate_mode);
+    };
     const RunReport report = MakeDriver().RunTask(RunKeys{true, false, true});
+    EXPECT_EQ(gate_entries, 1);
+    EXPECT_EQ(tables, 1) << "the table is rebuilt after a failed entry too";
     EXPECT_EQ(report.Outcome, RunOutcome::Aborted);
     EXPECT_FALSE(gate_mode);
     EXPECT_FALSE(state.RunWithShift || state.RunWithCtrl || state.RunWithM || state.Running);
