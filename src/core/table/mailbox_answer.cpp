@@ -89,8 +89,7 @@ long long E440Reading(const std::uint8_t* b) {
     return b[2] + 256LL * b[3] + 65536LL * b[0] + 16777216LL * b[1];
 }
 
-AnswerValue E440Energy(const MailboxSelector& s, std::string_view run,
-                       const std::vector<std::uint8_t>& bytes) {
+AnswerValue E440Energy(const MailboxSelector& s, std::string_view run, const std::uint8_t* bytes) {
     // A per-tariff answer holds one number: the one its run asked for.
     const bool whole = run == "GET_ENERGY";
     const bool answers = s.tariff == 0 ? whole || run.find("SUM") != std::string_view::npos
@@ -99,13 +98,13 @@ AnswerValue E440Energy(const MailboxSelector& s, std::string_view run,
     if (!answers) return {AnswerValue::Kind::LookFurther, std::string(kNoValue)};
     long long number = 0;
     if (s.period) {
-        number = E440Reading(bytes.data());
+        number = E440Reading(bytes);
     } else if (s.tariff > 0) {
-        number = E440Reading(bytes.data() + 16 * (s.tariff - 1));
+        number = E440Reading(bytes + 16 * (s.tariff - 1));
     } else {
         number = -1;
         for (int k = 0; k < 4; ++k) {
-            const long long r = E440Reading(bytes.data() + 16 * k);
+            const long long r = E440Reading(bytes + 16 * k);
             if (r >= 0) number = (number < 0 ? 0 : number) + r;
         }
     }
@@ -114,7 +113,7 @@ AnswerValue E440Energy(const MailboxSelector& s, std::string_view run,
     return Value(FormatFixed(static_cast<double>(number) / 1000.0, 2));
 }
 
-AnswerValue Power(MeterFamily family, std::string_view hex, const std::vector<std::uint8_t>& b) {
+AnswerValue Power(MeterFamily family, std::string_view hex, const std::uint8_t* b) {
     if (family == MeterFamily::E410) {
         const auto v = DecimalDigits(hex.substr(2, 4));
         return v ? Value(FormatFixed(static_cast<double>(*v) * 10.0, 2)) : Damaged(kBroken);
@@ -233,20 +232,41 @@ std::optional<SegmentTime> ReadSegmentTime(std::string_view timedate) {
     return t;
 }
 
+namespace {
+// Two digits of a field that a real date keeps below 100 (the year is written in two halves).
+void PutTwo(char* at, int v) {
+    at[0] = static_cast<char>('0' + v / 10 % 10);
+    at[1] = static_cast<char>('0' + v % 10);
+}
+}  // namespace
+
 std::string SegmentStamp(const SegmentTime& t) {
-    return PadDecimal(t.day, 2) + "." + PadDecimal(t.month, 2) + " " + PadDecimal(t.hour, 2) + ":" +
-           PadDecimal(t.minute, 2);
+    char s[] = "dd.mm hh:mm";
+    PutTwo(s, t.day);
+    PutTwo(s + 3, t.month);
+    PutTwo(s + 6, t.hour);
+    PutTwo(s + 9, t.minute);
+    return s;
 }
 
 std::string CompactSegmentStamp(const SegmentTime& t) {
-    return PadDecimal(t.day, 2) + PadDecimal(t.month, 2) + PadDecimal(2000 + t.year, 4) + " " +
-           PadDecimal(t.hour, 2) + PadDecimal(t.minute, 2) + PadDecimal(t.second, 2);
+    char s[] = "ddmm20yy hhmmss";
+    PutTwo(s, t.day);
+    PutTwo(s + 2, t.month);
+    const int year = 2000 + t.year;
+    PutTwo(s + 4, year / 100);
+    PutTwo(s + 6, year % 100);
+    PutTwo(s + 9, t.hour);
+    PutTwo(s + 11, t.minute);
+    PutTwo(s + 13, t.second);
+    return s;
 }
 
 AnswerValue DecodeMailboxAnswer(const MailboxSelector& s, MeterFamily family, std::string_view run,
-                                std::string_view answer, const SegmentTime& time) {
+                                std::string_view hex, const std::uint8_t* b,
+                                const SegmentTime& time) {
     const bool length_checked = family != MeterFamily::Other || s.kind == Kind::ClockSetup;
-    if (length_checked && answer.size() / 2 != RequiredLength(s, family)) {
+    if (length_checked && hex.size() / 2 != RequiredLength(s, family)) {
         return Damaged(kNoValue);
     }
     if (family == MeterFamily::Other) {
@@ -254,16 +274,15 @@ AnswerValue DecodeMailboxAnswer(const MailboxSelector& s, MeterFamily family, st
         if (s.kind == Kind::Energy) return {AnswerValue::Kind::LookFurther, std::string(kNoValue)};
         if (s.kind != Kind::ClockSetup) return NoValue();
     }
-    std::vector<std::uint8_t> b;
-    if (!HexToBytes(answer, b)) return Damaged(kBroken);
+    if (!b) return Damaged(kBroken);
     const bool e410 = family == MeterFamily::E410;
     switch (s.kind) {
         case Kind::Energy:
-            return e410 ? E410Energy(s, answer) : E440Energy(s, run, b);
+            return e410 ? E410Energy(s, hex) : E440Energy(s, run, b);
         case Kind::Power:
-            return Power(family, answer, b);
+            return Power(family, hex, b);
         case Kind::MeterClock:
-            return MeterClock(family, answer, time);
+            return MeterClock(family, hex, time);
         case Kind::ClockSetup:
             return Value(b[0] == 0 ? "OK" : "Ошибка");
         case Kind::RelayState:

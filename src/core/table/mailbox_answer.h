@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,10 +48,14 @@ struct AnswerValue {
     std::string text;
 };
 
-// Decodes the unframed answer (hexadecimal text) of a segment whose RUN the selector takes.
+// No selector reads a longer answer.
+inline constexpr std::size_t kLongestMailboxAnswer = 96;
+
+// Decodes the unframed answer of a segment whose RUN the selector takes: its hexadecimal text
+// and its bytes (null when the text is not hexadecimal; needed only up to the longest answer).
 // Never throws: damaged answers give "****" (wrong length) or "----".
 AnswerValue DecodeMailboxAnswer(const MailboxSelector& selector, MeterFamily family,
-                                std::string_view run, std::string_view answer,
-                                const SegmentTime& time);
+                                std::string_view run, std::string_view hex,
+                                const std::uint8_t* bytes, const SegmentTime& time);
 
 }  // namespace zentyl

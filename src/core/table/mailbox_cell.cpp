@@ -2,6 +2,7 @@
 
 #include "core/table/asq_data.h"
 #include "core/table/cell_context.h"
+#include "core/table/meter_record.h"
 
 namespace zentyl {
 
@@ -9,17 +10,27 @@ MailboxCellDecoder::MailboxCellDecoder(const TNode& mailbox) {
     const std::string protocol = mailbox.GetProp("PROTOCOL", "");
     if (protocol.empty()) return;
     family_ = MeterFamilyOf(protocol);
+    std::vector<std::uint8_t> scratch;
     for (int i = 0; i < mailbox.ChildCount(); ++i) {
         const TNode& child = *mailbox.Child(i);
         if (!child.IsType("SEGMENT")) continue;
-        std::string run = child.GetProp("RUN", "");
-        const std::string answer = child.GetProp("ANS", "");
+        Segment s;
+        s.run = child.GetProp("RUN", "");
+        s.ans = child.GetProp("ANS", "");
         const std::string timedate = child.GetProp("TIMEDATE", "");
-        if (run.empty() || answer.empty() || timedate.empty()) continue;
+        if (s.run.empty() || s.ans.empty() || timedate.empty()) continue;
         // An answer that cannot be dated belongs to no month and has no stamp to show.
         const auto time = ReadSegmentTime(timedate);
         if (!time) continue;
-        segments_.push_back({std::move(run), std::string(UnframedAnswer(answer, protocol)), *time});
+        s.time = *time;
+        const std::string_view hex = UnframedAnswer(s.ans, protocol);
+        s.at = static_cast<std::size_t>(hex.data() - s.ans.data());
+        s.size = hex.size();
+        if (hex.size() / 2 <= kLongestMailboxAnswer && HexToBytes(hex, scratch)) {
+            s.bytes_at = bytes_.size();
+            bytes_.insert(bytes_.end(), scratch.begin(), scratch.end());
+        }
+        segments_.push_back(std::move(s));
     }
 }
 
@@ -33,7 +44,10 @@ SegmentFind MailboxCellDecoder::Find(int year, int month, std::string_view selec
         if (year != -1 && s.time.year != year) continue;
         if (month != -1 && s.time.month != month) continue;
         if (!SelectorTakesRun(*selector, s.run)) continue;
-        const AnswerValue value = DecodeMailboxAnswer(*selector, family_, s.run, s.answer, s.time);
+        const std::string_view hex = std::string_view(s.ans).substr(s.at, s.size);
+        const std::uint8_t* bytes = s.bytes_at == kNoBytes ? nullptr : bytes_.data() + s.bytes_at;
+        const AnswerValue value =
+            DecodeMailboxAnswer(*selector, family_, s.run, hex, bytes, s.time);
         // An energy answer without the number asked for leaves its stamp unless a later one fits.
         result.text =
             (compact ? CompactSegmentStamp(s.time) : SegmentStamp(s.time)) + "\t" + value.text;

@@ -41,11 +41,16 @@ class MailboxCellDecoder {
 
   private:
     struct Segment {
-        std::string run, answer;  // answer: unframed hexadecimal text
+        std::string run;
+        std::string ans;                  // as stored
+        std::size_t at = 0, size = 0;     // the meter's own answer within ans
+        std::size_t bytes_at = kNoBytes;  // its bytes within bytes_
         SegmentTime time;
     };
+    static constexpr std::size_t kNoBytes = static_cast<std::size_t>(-1);
     MeterFamily family_ = MeterFamily::Other;
     std::vector<Segment> segments_;
+    std::vector<std::uint8_t> bytes_;  // the answers' bytes, decoded once for every column
 };
 
 }  // namespace zentyl
