@@ -1,5 +1,6 @@
 #include "core/table/mailbox_answer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -66,6 +67,12 @@ bool IsRealTime(const CalendarTime& c) {
     }
     const CalendarTime back = DateTime::FromCalendar(c).ToCalendar();
     return back.year == c.year && back.month == c.month && back.day == c.day;
+}
+
+// Two digits of a field that a real date keeps below 100 (the year is written in two halves).
+void PutTwo(char* at, int v) {
+    at[0] = static_cast<char>('0' + v / 10 % 10);
+    at[1] = static_cast<char>('0' + v % 10);
 }
 
 CalendarTime ToCalendar(const SegmentTime& t) {
@@ -231,14 +238,6 @@ std::optional<SegmentTime> ReadSegmentTime(std::string_view timedate) {
     if (!IsRealTime(ToCalendar(t))) return std::nullopt;
     return t;
 }
-
-namespace {
-// Two digits of a field that a real date keeps below 100 (the year is written in two halves).
-void PutTwo(char* at, int v) {
-    at[0] = static_cast<char>('0' + v / 10 % 10);
-    at[1] = static_cast<char>('0' + v % 10);
-}
-}  // namespace
 
 std::string SegmentStamp(const SegmentTime& t) {
     char s[] = "dd.mm hh:mm";
