@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,11 @@ struct CellCase {
     std::string column;
     std::string expected;
 };
+
+// Test listings name a case by its name alone.
+void PrintTo(const CellCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MailboxCellText : public ::testing::TestWithParam<CellCase> {};
 
@@ -468,6 +474,10 @@ struct AsqCase {
     std::string expected;
 };
 
+void PrintTo(const AsqCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MailboxAsq : public ::testing::TestWithParam<AsqCase> {};
 
 TEST_P(MailboxAsq, DataString) {
@@ -530,6 +540,10 @@ struct AsqValueCase {
     const char* text;
     const char* expected;
 };
+
+void PrintTo(const AsqValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AsqValueOf : public ::testing::TestWithParam<AsqValueCase> {};
 
