@@ -19,8 +19,8 @@ std::string MailboxCell(TNode& mailbox, TNode& column);
 // and month -1 apply no date filter and make energy values carry the compact stamp.
 std::string FindSegmentValue(int year, int month, std::string_view selector, const TNode& mailbox);
 
-// state|DDMMYYYY|hhmmss|tariff 1|tariff 2 (thousandths) from the latest energy answers, or the
-// no-data string.
+// state|DDMMYYYY|hhmmss|tariff 1|tariff 2 (thousandths) from the first answers to GET_ENERGY
+// (whatever their month), or the no-data string.
 std::string MailboxAsqData(const TNode& mailbox);
 
 // What the search for one selector found.

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
             "999|||3|00000000|000000|000|000\r\n"},
         // The stored mailbox answers of every meter kind, decoded for the March 2024 columns
         // (loading numbers the network objects only, so the balance row has no number). The ASQ
-        // file reads the latest energy answers; a mailbox without them, or with day readings
+        // file reads the answers to GET_ENERGY; a mailbox without them, or with day readings
         // only, gets the no-data string.
         ExampleCase{
             "PlcII", "plc2.dat",
