@@ -1,7 +1,8 @@
 // zentyl-cli's platform on Windows: the Win32 serial port, registry port list and Winsock
 // client, and the console control handler for the stop. No Qt.
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h builds on windows.h.
+#include <shellapi.h>
 
 #include <optional>
 

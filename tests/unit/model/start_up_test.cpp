@@ -65,11 +65,23 @@ class SettingsFile : public testing::TempDirTest {};
 
 TEST_F(SettingsFile, BesideTheExecutableWhenWritableElseUserFolder) {
     EXPECT_EQ(SettingsFilePath(dir_, "Zentyl"), dir_ / "Zentyl.ini");
+#ifdef _WIN32
+    // Windows: the user's roaming application data.
+    const wchar_t* old = ::_wgetenv(L"APPDATA");
+    const std::wstring saved = old ? old : L"";
+    ::_wputenv_s(L"APPDATA", (dir_ / "config").c_str());
+    const std::filesystem::path user = dir_ / "config" / "Zentyl";
+#else
     ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-    EXPECT_EQ(SettingsFilePath(dir_ / "no-such-folder", "Zentyl"),
-              dir_ / "config" / "zentyl" / "Zentyl.ini");
-    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "config" / "zentyl"));
+    const std::filesystem::path user = dir_ / "config" / "zentyl";
+#endif
+    EXPECT_EQ(SettingsFilePath(dir_ / "no-such-folder", "Zentyl"), user / "Zentyl.ini");
+    EXPECT_TRUE(std::filesystem::is_directory(user));
+#ifdef _WIN32
+    ::_wputenv_s(L"APPDATA", saved.c_str());
+#else
     ::unsetenv("XDG_CONFIG_HOME");
+#endif
 
     IniFile ini(dir_ / "Zentyl.ini");
     WriteRecentFiles(ini, {"b.dat", "/x/a.dat"});
