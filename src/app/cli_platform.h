@@ -35,7 +35,7 @@ class CliPlatform {
 
 // The program's arguments after its name, as UTF-8 (Windows hands them over in UTF-16; the
 // narrow argv there is in the ANSI code page and loses Cyrillic names). Also makes the console,
-// where there is one, show UTF-8 output.
+// where there is one, show UTF-8 output, and the output the same bytes on every platform.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 }  // namespace zentyl::cli

@@ -4,6 +4,10 @@
 // shellapi.h builds on windows.h.
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <optional>
 
 #include "app/cli_platform.h"
@@ -48,6 +52,10 @@ void CliPlatform::ReleaseStop() {
 
 std::vector<std::string> ProgramArguments(int, char**) {
     ::SetConsoleOutputCP(CP_UTF8);
+    // The output is the same bytes as on Linux: the C runtime's text mode would turn the
+    // table's CR LF into CR CR LF.
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
     std::vector<std::string> args;
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "platform_win32/win32_stop.h"
 #include "platform_win32/win32_text.h"
 
@@ -192,36 +195,59 @@ int Win32SerialPort::Read(std::uint8_t* destination, int max) {
 }
 
 bool Win32SerialPort::WaitForReadable(int ms) {
-    if (!IsOpen()) return false;
-    const long queued = Queued();
-    if (queued != 0) {
-        if (queued < 0) Lost(::GetLastError());
-        return true;  // data there, or a failure the next Read reports
-    }
-    OVERLAPPED* ov = &wait_->ov;
-    if (!wait_pending_) {
-        *ov = OVERLAPPED{};
-        ov->hEvent = H(wait_event_);
-        ::ResetEvent(ov->hEvent);
-        if (::WaitCommEvent(H(handle_), &wait_->mask, ov)) return true;
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_IO_PENDING) {
-            Lost(error);
-            return true;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+    while (IsOpen()) {
+        const long queued = Queued();
+        if (queued != 0) {
+            if (queued < 0) Lost(::GetLastError());
+            return true;  // data there, or a failure the next Read reports
         }
-        wait_pending_ = true;
-        // A character that came between the look at the queue and the start of the wait
-        // raises no event: look once more.
-        if (Queued() != 0) return true;
+        if (!wait_pending_) {
+            if (!StartWait()) return true;  // the wait ended at once, or the device failed
+            // A character that came between the look at the queue and the start of the wait
+            // raises no event: look once more.
+            if (Queued() != 0) return true;
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto result = win32::WaitForHandleOrStop(
+            wait_event_, static_cast<int>(std::max<long long>(0, left.count())));
+        if (result != win32::WaitResult::Ready) return false;
+        if (!EndWait()) return true;
+        // Some drivers (Wine's on a pseudo-terminal) also end the wait without a character; wait
+        // again for what is left of the time, pausing a little so that this cannot spin.
+        if (Queued() == 0) {
+            if (Clock::now() >= deadline) return false;
+            ::Sleep(1);
+        }
     }
-    if (win32::WaitForHandleOrStop(wait_event_, ms) != win32::WaitResult::Ready) return false;
+    return false;
+}
+
+bool Win32SerialPort::StartWait() {
+    OVERLAPPED* ov = &wait_->ov;
+    *ov = OVERLAPPED{};
+    ov->hEvent = H(wait_event_);
+    ::ResetEvent(ov->hEvent);
+    if (::WaitCommEvent(H(handle_), &wait_->mask, ov)) return false;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_IO_PENDING) {
+        Lost(error);
+        return false;
+    }
+    wait_pending_ = true;
+    return true;
+}
+
+bool Win32SerialPort::EndWait() {
     DWORD ignored = 0;
     wait_pending_ = false;
-    if (!::GetOverlappedResult(H(handle_), ov, &ignored, FALSE)) {
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_OPERATION_ABORTED) Lost(error);
-    }
-    return true;
+    if (::GetOverlappedResult(H(handle_), &wait_->ov, &ignored, FALSE)) return true;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_OPERATION_ABORTED) return true;
+    Lost(error);
+    return false;
 }
 
 }  // namespace zentyl

@@ -40,6 +40,10 @@ class Win32SerialPort : public SerialPort {
     int Lost(unsigned long code);
     // Bytes the driver holds, or -1 when the device failed.
     long Queued();
+    // Starts the received-character wait: false when it ended at once or the device failed.
+    bool StartWait();
+    // Collects the ended wait: false when the device failed (the port is then closed).
+    bool EndWait();
 
     void* handle_;  // INVALID_HANDLE_VALUE when closed
     void* read_event_;

@@ -22,7 +22,11 @@ class IniFileTest : public ::testing::Test {
         path_ = dir_ / "Zentyl.ini";
     }
     void TearDown() override {
+        // Windows deletes no read-only file: give every file its write permission back first.
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add);
         std::filesystem::remove_all(dir_);
     }
     void Put(std::string_view utf8) {

@@ -5,6 +5,7 @@
 #include "core/model/command_line.h"
 #include "core/model/info_file.h"
 #include "core/model/settings.h"
+#include "core/model/text.h"
 #include "core/model/version.h"
 #include "tests/unit/model/temp_dir.h"
 
@@ -48,7 +49,7 @@ TEST(CommandLine, AutoModeHiddenStartAndTaskFiles) {
 TEST(RecentFiles, BareNameInProgramFolderMoveToTopAndLimit) {
     const std::filesystem::path exe = "/opt/zentyl", other = "/data/tasks";
     EXPECT_EQ(RecentFileEntry(exe, "a.dat", exe), "a.dat");
-    EXPECT_EQ(RecentFileEntry(other, "a.dat", exe), "/data/tasks/a.dat");
+    EXPECT_EQ(RecentFileEntry(other, "a.dat", exe), PathToUtf8(other / "a.dat"));
     std::vector<std::string> list;
     for (int i = 1; i <= 17; ++i)
         PushRecentFile(list, "t" + std::to_string(i) + ".dat");
