@@ -182,13 +182,18 @@ int Win32SerialPort::Write(const std::uint8_t* bytes, int count) {
 
 int Win32SerialPort::Read(std::uint8_t* destination, int max) {
     if (!IsOpen() || max <= 0) return 0;
+    // Only what the driver holds is asked for: not every driver (Wine's, for one) honours the
+    // "return at once" timeouts, and a read of nothing could wait.
+    const long queued = Queued();
+    if (queued < 0) return Lost(::GetLastError());
+    if (queued == 0) return 0;
+    if (queued < max) max = static_cast<int>(queued);
     OVERLAPPED ov{};
     ov.hEvent = H(read_event_);
     ::ResetEvent(ov.hEvent);
     DWORD got = 0;
     DWORD error = 0;
-    // With the "return at once" read timeouts the transfer completes without waiting; a
-    // vanished device fails it.
+    // The bytes are there, so the transfer completes without waiting; a vanished device fails it.
     const BOOL started = ::ReadFile(H(handle_), destination, static_cast<DWORD>(max), &got, &ov);
     if (!Finish(H(handle_), ov, started, 1000, got, error)) return Lost(error);
     return static_cast<int>(got);
