@@ -65,7 +65,8 @@ TEST_F(SilentPort, AWaitRunsItsWholeTimeoutAndAReadDoesNotWait) {
     std::uint8_t buffer[64];
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(port_.Read(buffer, sizeof buffer), 0);
-    EXPECT_LT(Since(start), Ms(5000));
+    // Under the second a read that waited for data would take (Wine waits that long).
+    EXPECT_LT(Since(start), Ms(900));
     EXPECT_TRUE(port_.IsOpen());
 }
 
