@@ -65,7 +65,7 @@ TEST_F(SilentPort, AWaitRunsItsWholeTimeoutAndAReadDoesNotWait) {
     std::uint8_t buffer[64];
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(port_.Read(buffer, sizeof buffer), 0);
-    // Under the second a read that waited for data would take (Wine waits that long).
+    // A read that waited for data would run into the port's one-second limit.
     EXPECT_LT(Since(start), Ms(900));
     EXPECT_TRUE(port_.IsOpen());
 }
