@@ -1,22 +1,18 @@
 // zentyl-cli run [--ports LIST] TASK...: runs the task files one after the other through the
 // same driver as the desktop program, without the pauses meant for an operator watching a
 // window, and prints the protocol as it grows.
-#include <QCoreApplication>
-
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/cli_commands.h"
+#include "app/cli_platform.h"
 #include "app/cli_task.h"
 #include "core/channels/port_names.h"
 #include "core/model/text.h"
 #include "core/run/auto_mode.h"
 #include "core/run/session/run_session.h"
-#include "platform_qt/qt_serial_port.h"
-#include "platform_qt/qt_tcp_client.h"
 
 namespace zentyl::cli {
 namespace {
@@ -27,7 +23,8 @@ constexpr const char* kRunUsage =
     "  --ports LIST   search only these serial ports (names or device paths separated by\n"
     "                 commas or blanks) instead of the machine's serial ports; without it the\n"
     "                 settings file Zentyl.ini may add ports: section [Ports], key Extra\n"
-    "Ctrl+C or SIGTERM stops the run; what was gathered so far is still saved.\n"
+    "Ctrl+C (or SIGTERM, or closing the console window) stops the run; what was gathered so\n"
+    "far is still saved.\n"
     "Exit codes (the first that applies):\n"
     "  2  the run was stopped (Ctrl+C, SIGTERM), or the command line is wrong\n"
     "  1  a task was not loaded, not run (read-only), aborted, or its results could not be\n"
@@ -35,29 +32,6 @@ constexpr const char* kRunUsage =
     "  3  every task passed, but a protocol counted errors (a concentrator not found, requests\n"
     "     left unanswered, ...): nothing or not everything was read\n"
     "  0  every task passed without an error in its protocol\n";
-
-// The one run state a signal may reach; lock-free, so setting it is safe in a handler.
-std::atomic<bool>* g_stop = nullptr;
-
-extern "C" void OnStopSignal(int) {
-    if (g_stop != nullptr) g_stop->store(true);
-}
-
-void InstallStopHandlers(std::atomic<bool>& stop) {
-    g_stop = &stop;
-    struct sigaction action = {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-// After the runs a signal ends the program again as usual.
-void RemoveStopHandlers() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    g_stop = nullptr;
-}
 
 struct RunArgs {
     bool ports_given = false;
@@ -131,10 +105,7 @@ int RunTasks(const std::vector<std::string>& args) {
         std::fputs(kRunUsage, stderr);
         return 2;
     }
-    int argc = 1;
-    char name[] = "zentyl-cli";
-    char* argv[] = {name, nullptr};
-    QCoreApplication qt(argc, argv);
+    CliPlatform platform;
 
     // A command-line run leaves the desktop program's recent-files list alone.
     HeadlessApp headless;
@@ -147,19 +118,17 @@ int RunTasks(const std::vector<std::string>& args) {
 
     RunState state;
     state.AutoMode = true;
-    QtSerialPort port;
-    QtPortLister lister;
-    QtTcpClient tcp;
-    RunSession session(app, state, ExchangePlatform{port, lister, tcp});
+    RunSession session(app, state,
+                       ExchangePlatform{platform.Port(), platform.Lister(), platform.Tcp()});
     if (parsed.ports_given) {
         session.PortOptions.replace = true;
         session.PortOptions.replacement = parsed.ports;
     }
-    InstallStopHandlers(state.StopRequested);
+    platform.RouteStopTo(state.StopRequested);
 
     const AutoModeResult result = RunAutoMode(parsed.tasks, state, session.GetPump(),
                                               session.MakeAutoModeHooks(), AutoModeOptions{0, 100});
-    RemoveStopHandlers();
+    platform.ReleaseStop();
     for (const AutoTaskRecord& task : result.Tasks)
         PrintOutcome(task);
     if (result.Stopped) std::fputs("zentyl-cli run: stopped\n", stderr);

@@ -9,7 +9,9 @@
 #include <system_error>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,14 +55,15 @@ std::string SystemErrorText(int error_number) {
         case ENFILE:
             return "открыто слишком много файлов";
         case EBUSY:
-        case ETXTBSY:
             return "файл занят";
         case EXDEV:
             return "файлы на разных дисках";
         case ENOTEMPTY:
             return "папка не пуста";
+#ifdef ELOOP
         case ELOOP:
             return "слишком много символических ссылок";
+#endif
         case EFBIG:
             return "файл слишком велик";
         case ENOMEM:
@@ -83,6 +86,32 @@ std::string ErrorCodeText(const std::error_code& ec) {
     return errno_value ? SystemErrorText(ec.value()) : ec.message();
 }
 
+std::FILE* OpenFile(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+    // The C runtime's fopen takes the ANSI code page, and not every runtime knows "x": open
+    // by the wide name, with O_EXCL for "x".
+    std::wstring wide_mode;
+    bool exclusive = false;
+    for (const char* m = mode; *m; ++m) {
+        if (*m == 'x') {
+            exclusive = true;
+        } else {
+            wide_mode += static_cast<wchar_t>(*m);
+        }
+    }
+    if (!exclusive) return ::_wfopen(path.c_str(), wide_mode.c_str());
+    int flags = _O_CREAT | _O_EXCL | _O_BINARY | _O_WRONLY;
+    if (wide_mode.find(L'+') != std::wstring::npos) flags = (flags & ~_O_WRONLY) | _O_RDWR;
+    const int fd = ::_wopen(path.c_str(), flags, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::_wfdopen(fd, wide_mode.c_str());
+    if (!f) ::_close(fd);
+    return f;
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
 std::string UnreadFileWarning(const fs::path& path, const std::string& reason) {
     return "Внимание! Файл '" + PathToUtf8(path) + "' не прочитан: " + reason + ".";
 }
@@ -102,7 +131,7 @@ std::optional<std::string> ReadFileBytes(const fs::path& path, std::string* erro
     if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
         return fail(std::string(kNotARegularFile));
     }
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenFile(path, "rb");
     if (!f) return fail(SystemErrorText(errno));
     std::string bytes;
     char buffer[1 << 16];
@@ -178,7 +207,7 @@ AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(ResolveLinks(std::
     for (int attempt = 0; attempt < 8 && !file_; ++attempt) {
         temp_ = target_;
         temp_ += ".~" + IntToHex32(static_cast<std::int32_t>(rd())) + ".tmp";
-        file_ = std::fopen(temp_.c_str(), "wbx");
+        file_ = OpenFile(temp_, "wbx");
         if (!file_ && errno != EEXIST) break;
     }
     if (!file_) {
@@ -226,7 +255,7 @@ bool AtomicFileWriter::CommitInPlace() {
     }
     // Opened without truncating: a file that cannot be opened keeps its old text. Only the new
     // text's length is cut off afterwards.
-    std::FILE* f = std::fopen(target_.c_str(), "r+b");
+    std::FILE* f = OpenFile(target_, "r+b");
     if (!f) {
         Fail(SystemErrorText(errno));
         return false;

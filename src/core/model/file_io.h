@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,6 +9,10 @@
 #include "core/platform/date_time.h"
 
 namespace zentyl {
+
+// std::fopen for a path: the path's own (wide) form on Windows, so names in any script open.
+// `mode` is a plain fopen mode; "x" (fail when the file exists) is honoured everywhere.
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 
 // The reason given for a path that is not a regular file (a folder, a device, a pipe): such a
 // file could block the reader or never end, so the program reads only regular files.

@@ -41,9 +41,7 @@ bool BuildFirmwareUpload(PlcIContext& ctx, TNode& concentrator, TNode& command, 
     const std::string run = command.GetProp("RUN", "");
     const std::string file = Unquoted(command.GetProp("FILE", ""));
     if (file.empty()) return false;
-    // Both separators name folders, so task files written on Windows keep working.
-    const std::string portable = ReplaceAll(file, "\\", "/");
-    std::filesystem::path path = PathFromUtf8(portable);
+    std::filesystem::path path = PathFromTaskText(file);
     if (path.filename().empty()) return false;
     // A relative name, with a folder part or without, belongs to the task's folder.
     if (path.is_relative()) path = ctx.task_dir / path;

@@ -153,7 +153,7 @@ LoadOutcome AnalyseTaskFile(AppContext& app) {
                         "' не прочитан: " + std::string(kNotARegularFile) + ".");
         return LoadOutcome::Unreadable;
     }
-    std::FILE* probe = std::fopen(path.c_str(), "rb");
+    std::FILE* probe = OpenFile(path, "rb");
     if (!probe) {
         Notice(app, "Внимание! Файл задания '" + shown + "' не удаётся открыть для чтения.");
         return LoadOutcome::Unreadable;
