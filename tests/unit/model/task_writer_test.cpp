@@ -236,6 +236,9 @@ TEST_F(TaskSave, ReadOnlyTaskFileIsNeitherRewrittenNorArchived) {
 // A task opened through a symbolic link is saved into the file the link points to; the link
 // stays a link.
 TEST_F(TaskSave, SymbolicLinkStaysALinkAndItsFileIsRewritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need extra rights on Windows";
+#endif
     std::filesystem::create_directories(dir_ / "real");
     Put("real/net.dat", "OBJECTS\r\n\tA=1\r\n");
     std::filesystem::create_symlink("real/net.dat", dir_ / "link.dat");
@@ -251,6 +254,9 @@ TEST_F(TaskSave, SymbolicLinkStaysALinkAndItsFileIsRewritten) {
 // In a folder where the task file may be written but no new file created, the file is
 // rewritten in place, and the protocol is told so.
 TEST_F(TaskSave, FolderWithoutRoomForATemporaryFileGetsTheFileRewrittenInPlace) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder's permission bits do not keep files out on Windows";
+#endif
     std::filesystem::create_directories(dir_ / "locked" / "Архив net");
     // Longer than what is saved, so a tail of the old text would show.
     Put("locked/net.dat", "OBJECTS\r\n\tA=1\r\n//" + std::string(20000, '-') + "\r\n");

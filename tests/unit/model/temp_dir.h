@@ -21,15 +21,20 @@ inline std::filesystem::path ProcessTempPath(const std::string& stem) {
 }
 
 // Runs its scope as an ordinary user when the tests run as root, who would ignore the
-// permission bits a test sets up.
+// permission bits a test sets up. (Windows has no such user switch; tests that need it are
+// POSIX-only.)
 class AsOrdinaryUser {
   public:
+#ifndef _WIN32
     AsOrdinaryUser() {
         if (::geteuid() == 0) active_ = ::seteuid(65534) == 0;
     }
     ~AsOrdinaryUser() {
         if (active_ && ::seteuid(0) != 0) std::abort();
     }
+#else
+    AsOrdinaryUser() = default;
+#endif
     AsOrdinaryUser(const AsOrdinaryUser&) = delete;
     AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
 

@@ -156,6 +156,7 @@ TEST_F(RunDriverTest, DltFolderAndInfoEntriesAreFreshForTheChannels) {
     EXPECT_EQ(listed, 1);
 }
 
+#ifndef _WIN32
 // A pipe named Info.txt would block the run before its first exchange.
 TEST_F(RunDriverTest, InfoFileThatIsAPipeIsWarnedAboutAndTheRunGoesOn) {
     ASSERT_EQ(::mkfifo((dir_ / "Info.txt").c_str(), 0600), 0);
@@ -167,6 +168,7 @@ TEST_F(RunDriverTest, InfoFileThatIsAPipeIsWarnedAboutAndTheRunGoesOn) {
     EXPECT_TRUE(LogHas("ПРЕДУПРЕЖДЕНИЕ ... Внимание! Файл '" + (dir_ / "Info.txt").string() +
                        "' не прочитан: это не обычный файл."));
 }
+#endif
 
 }  // namespace
 }  // namespace zentyl::testing

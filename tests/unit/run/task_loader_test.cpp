@@ -87,7 +87,11 @@ TEST_F(TaskLoader, OldKeywordsAreUpgradedOnDiskBeforeReading) {
 // Obsolete keywords that cannot be written back (the file's owner may write it, this user may
 // not) are upgraded for this load all the same, with a warning, instead of failing the load.
 TEST_F(TaskLoader, UpgradeThatCannotBeWrittenBackStillLoadsWithAWarning) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a file owned by another user";
+#else
     if (::geteuid() != 0) GTEST_SKIP() << "needs a file owned by another user";
+#endif
     Put("old.dat", "OBJECTS\r\n\tTYPE=PLC_CONCENTRATOR\r\n");
     LoadOutcome outcome;
     {
@@ -133,20 +137,24 @@ TEST_F(TaskLoader, MissingOrBrokenFileLeavesThePreviousTaskBoundToItsOwnFile) {
 #endif
 }
 
-// Something that is not a regular file under a name the program reads.
+// Something that is not a regular file under a name the program reads. False where the system
+// has no such thing (pipes and devices in the file tree are POSIX).
 enum class Odd { Folder, Pipe, Device };
 
-void MakeOdd(const std::filesystem::path& path, Odd kind) {
+bool MakeOdd(const std::filesystem::path& path, Odd kind) {
     switch (kind) {
         case Odd::Folder:
             std::filesystem::create_directories(path);
-            break;
+            return true;
+#ifndef _WIN32
         case Odd::Pipe:
-            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-            break;
+            return ::mkfifo(path.c_str(), 0600) == 0;
         case Odd::Device:
             std::filesystem::create_symlink("/dev/zero", path);
-            break;
+            return true;
+#endif
+        default:
+            return false;
     }
 }
 
@@ -161,15 +169,15 @@ class TaskLoaderOddFiles : public TaskLoader, public ::testing::WithParamInterfa
 // refused with one line, while Info.txt and LaunchHistory.ini are skipped with a warning.
 TEST_P(TaskLoaderOddFiles, AreRefusedWithOneLineInsteadOfBeingRead) {
     const Odd kind = GetParam().kind;
-    MakeOdd(dir_ / "odd.dat", kind);
+    if (!MakeOdd(dir_ / "odd.dat", kind)) GTEST_SKIP() << "no such file kind here";
     EXPECT_EQ(LoadTask(app_, dir_, "odd.dat"), LoadOutcome::Unreadable);
     EXPECT_EQ(Inventory(),
               std::vector<std::string>{"Внимание! Файл задания '" + (dir_ / "odd.dat").string() +
                                        "' не прочитан: это не обычный файл."});
 
     Put("net.dat", kNetwork);
-    MakeOdd(dir_ / "Info.txt", kind);
-    MakeOdd(dir_ / "LaunchHistory.ini", kind);
+    ASSERT_TRUE(MakeOdd(dir_ / "Info.txt", kind));
+    ASSERT_TRUE(MakeOdd(dir_ / "LaunchHistory.ini", kind));
     ASSERT_EQ(LoadTask(app_, dir_, "net.dat"), LoadOutcome::Loaded);
     const auto lines = Inventory();
     for (const char* name : {"Info.txt", "LaunchHistory.ini"}) {

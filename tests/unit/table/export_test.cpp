@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,7 +94,9 @@ struct ExportFailureCase {
     const char* name;
     bool asq;
     const char* folder;  // below the test folder; "taken" is a file
-    const char* what;    // the message; %F is the test folder
+    const char* what;    // what could not be done
+    const char* file;    // the file or folder named, below `folder` ("" for the folder itself)
+    const char* reason;
 };
 
 class ExportFailures : public ExportTest,
@@ -103,7 +106,7 @@ class ExportFailures : public ExportTest,
 TEST_P(ExportFailures, AreReportedInRussianWithTheFileAndTheReason) {
     const ExportFailureCase& c = GetParam();
     std::ofstream(dir_ / "taken") << "a file where a folder should be";
-    const fs::path folder = dir_ / c.folder;
+    const fs::path folder = dir_ / fs::path(c.folder).make_preferred();
     std::string message;
     try {
         if (c.asq) {
@@ -121,26 +124,27 @@ TEST_P(ExportFailures, AreReportedInRussianWithTheFileAndTheReason) {
     } catch (const ExportError& e) {
         message = e.what();
     }
-    std::string expected = c.what;
-    expected.replace(expected.find("%F"), 2, PathToUtf8(dir_));
-    EXPECT_EQ(message, expected);
+    fs::path named = *c.file ? folder / c.file : folder;
+    named.make_preferred();  // the test folder's name may hold a "/" (a parameterised test)
+    const std::string expected = std::string(c.what) + " '" + PathToUtf8(named) + "': ";
+    EXPECT_EQ(message.substr(0, expected.size()), expected);
+#ifndef _WIN32  // the system's reasons differ there
+    EXPECT_EQ(message.substr(std::min(expected.size(), message.size())), c.reason);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportFailures,
-    ::testing::Values(
-        ExportFailureCase{"CsvIntoAMissingFolder", false, "missing/deeper",
-                          "не удалось записать файл '%F/missing/deeper/x.csv': файл или папка "
-                          "не найдены"},
-        ExportFailureCase{"CsvIntoAFile", false, "taken",
-                          "не удалось записать файл '%F/taken/x.csv': часть пути не является "
-                          "папкой"},
-        ExportFailureCase{"AsqFolderBelowAMissingOne", true, "missing/deeper",
-                          "не удалось создать папку '%F/missing/deeper': файл или папка не "
-                          "найдены"},
-        ExportFailureCase{"AsqIntoAFile", true, "taken",
-                          "не удалось записать файл '%F/taken/99920110301140509.ASQ': часть "
-                          "пути не является папкой"}),
+    ::testing::Values(ExportFailureCase{"CsvIntoAMissingFolder", false, "missing/deeper",
+                                        "не удалось записать файл", "x.csv",
+                                        "файл или папка не найдены"},
+                      ExportFailureCase{"CsvIntoAFile", false, "taken", "не удалось записать файл",
+                                        "x.csv", "часть пути не является папкой"},
+                      ExportFailureCase{"AsqFolderBelowAMissingOne", true, "missing/deeper",
+                                        "не удалось создать папку", "",
+                                        "файл или папка не найдены"},
+                      ExportFailureCase{"AsqIntoAFile", true, "taken", "не удалось записать файл",
+                                        "99920110301140509.ASQ", "часть пути не является папкой"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::string AsqTask(const char* options) {
@@ -180,9 +184,9 @@ TEST_F(ExportTest, AsqFolderCodeCommentAndMessage) {
     EXPECT_EQ(bytes.substr(0, bytes.find('\n') + 1), "$|4|31122011|12|\xCE\xF2\xF7\xB8\xF2\r\n");
     EXPECT_EQ(bytes.substr(bytes.find('\n') + 1, 3), "12|");
     ASSERT_EQ(f.ui.messages.size(), 1u);
-    EXPECT_EQ(f.ui.messages[0],
-              "Файл '01220111231235958.ASQ'\r\nсохранён в папку '" + PathToUtf8(folder) +
-                  static_cast<char>(fs::path::preferred_separator) + "'");
+    EXPECT_EQ(f.ui.messages[0], "Файл '01220111231235958.ASQ'\r\nсохранён в папку '" +
+                                    PathToUtf8(folder) +
+                                    static_cast<char>(fs::path::preferred_separator) + "'");
 
     // Only one level of folder is made.
     f.task.OptionsNode->SetProp("ASQ_FOLDER", PathToUtf8(dir_ / "a" / "b"));
