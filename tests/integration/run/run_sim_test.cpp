@@ -87,21 +87,30 @@ INSTANTIATE_TEST_SUITE_P(
                        "ОШИБКА ... Выполнение задания прервано из-за ошибки: ошибка канала"}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(TempDirTest, MetersReadInARunCarryTheirDataIntoTheSavedTask) {
-    auto net = sim::SimNetwork::StartFromTaskText(kNetwork);
-    Put("net.dat", kNetwork);
+// One run of a task (also the simulator's network) as a program makes it: the task loaded from
+// the test folder as net.dat, served over the real serial port on the simulator's line, saved.
+class SimRun : public TempDirTest {
+  protected:
+    RunReport RunOnce(const char* task) {
+        auto net = sim::SimNetwork::StartFromTaskText(task);
+        Put("net.dat", task);
+        AppContext app(SystemClock(), ui);
+        app.ExeDir = dir_;
+        app.RecordRecentFiles = false;
+        EXPECT_EQ(LoadTask(app, dir_, "net.dat"), LoadOutcome::Loaded);
+        RunState state;
+        QtSerialPort port;
+        QtPortLister lister;
+        QtTcpClient tcp;
+        RunSession session(app, state, ExchangePlatform{port, lister, tcp});
+        session.PortOptions = {true, {net->PtyPath("line1")}, {}};
+        return session.RunTask();
+    }
     HeadlessUi ui;
-    AppContext app(SystemClock(), ui);
-    app.ExeDir = dir_;
-    app.RecordRecentFiles = false;
-    ASSERT_EQ(LoadTask(app, dir_, "net.dat"), LoadOutcome::Loaded);
-    RunState state;
-    QtSerialPort port;
-    QtPortLister lister;
-    QtTcpClient tcp;
-    RunSession session(app, state, ExchangePlatform{port, lister, tcp});
-    session.PortOptions = {true, {net->PtyPath("line1")}, {}};
-    ASSERT_TRUE(session.RunTask().Ok());
+};
+
+TEST_F(SimRun, MetersReadInARunCarryTheirDataIntoTheSavedTask) {
+    ASSERT_TRUE(RunOnce(kNetwork).Ok());
 
     // Read back as the next program start would.
     AppContext again(SystemClock(), ui);
@@ -190,21 +199,8 @@ constexpr const char* kLateMeter =
     "INTERFACE\r\n"
     "LOG\r\n";
 
-TEST_F(TempDirTest, LateMeterAnswerIsNotTakenByTheNextCommand) {
-    auto net = sim::SimNetwork::StartFromTaskText(kLateMeter);
-    Put("net.dat", kLateMeter);
-    HeadlessUi ui;
-    AppContext app(SystemClock(), ui);
-    app.ExeDir = dir_;
-    app.RecordRecentFiles = false;
-    ASSERT_EQ(LoadTask(app, dir_, "net.dat"), LoadOutcome::Loaded);
-    RunState state;
-    QtSerialPort port;
-    QtPortLister lister;
-    QtTcpClient tcp;
-    RunSession session(app, state, ExchangePlatform{port, lister, tcp});
-    session.PortOptions = {true, {net->PtyPath("line1")}, {}};
-    EXPECT_EQ(session.RunTask().Outcome, RunOutcome::Passed);
+TEST_F(SimRun, LateMeterAnswerIsNotTakenByTheNextCommand) {
+    EXPECT_EQ(RunOnce(kLateMeter).Outcome, RunOutcome::Passed);
 
     const std::string saved = Get("net.dat");
     const std::size_t command = saved.find("TYPE=COMMAND; RUN=GET_TIMEDATE; HOST_SAVE=YES");
