@@ -126,7 +126,7 @@ std::vector<UnreadBlock> FindUnreadBlocks(const TaskFileLines& file, const Secti
     for (const auto& [span, name] : {std::pair{&objects, "OBJECTS"}, {&interface, "INTERFACE"}}) {
         for (const std::size_t k : span->Skipped) {
             if (k >= n) continue;
-            blocks.push_back({name, static_cast<int>(k + 1), {Cp1251ToUtf8(file.Line(k))}});
+            blocks.push_back({name, static_cast<int>(k + 1), {Cp1251ToUtf8(file.Line(k))}, true});
         }
     }
     std::size_t i = 0;

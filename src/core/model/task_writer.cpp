@@ -207,15 +207,20 @@ bool EndsSection(std::string_view utf8_line, const std::vector<int>& chain) {
 void WriteSection(const Task& task, const TNode& root, std::string_view section, std::string& out,
                   const Flush* flush, std::vector<std::string>* left_out) {
     const std::vector<int> chain = WriteTreeTracked(root, out, flush, left_out);
-    bool first = true;
+    bool open = true;  // whether the next line is still read as part of the section
     for (const UnreadBlock& b : task.UnreadBlocks) {
         if (b.Section != section || b.Lines.empty()) continue;
         // An object that ended the section when read (one that stayed empty and was dropped)
-        // is not written; a blank line then ends the section before the unread lines instead.
-        if (first && !EndsSection(b.Lines.front(), chain)) AppendRaw(out, "");
-        first = false;
+        // is not written, and a line the reader skipped may now fit the tree: a blank line
+        // then ends the section before the unread lines instead.
+        if (open && !EndsSection(b.Lines.front(), chain)) {
+            AppendRaw(out, "");
+            open = false;
+        }
         for (const std::string& line : b.Lines)
             AppendRaw(out, line);
+        // A skipped line leaves the section open; any other block's first line ends it.
+        if (!b.Skipped) open = false;
     }
 }
 

@@ -171,6 +171,10 @@ TEST(TaskWriter, SavingASavedFileChangesNothing) {
         // The line ending OBJECTS looks like an INTERFACE header once its control byte is
         // trimmed: kept verbatim, it must not become the header on the next read.
         "INTERFACE\r\n\tTYPE=OPTIONS\r\nOBJECTS\r\n\tA=1\r\n\x02INTERFACE\r\n\tB=2\r\n",
+        // Two skipped INSERT_STRING lines (missing files): the second would fit the tree as
+        // written (after H at two tabs), so it must go behind the section's end.
+        "OBJECTS\r\n\tA\r\nINSERT_STRING=gone1\r\n\tC\r\n\t\t\tD\r\n\t\tINSERT_STRING=gone2\r\n"
+        "\tG\r\n\t\tH\r\n\r\n\tlost\r\n",
     };
     for (const char* text : texts) {
         Task first;
