@@ -11,6 +11,8 @@
 
 #include "core/exchange/frame.h"
 #include "core/platform/date_time.h"
+#include "sim/device.h"
+#include "sim/firmware_upload.h"
 #include "sim/sim_config.h"
 
 namespace zentyl::sim {
@@ -36,24 +38,18 @@ struct ConcentratorState {
     std::vector<std::vector<std::uint8_t>> meter_commands;
 };
 
-class Concentrator {
+class Concentrator : public SimDevice {
   public:
     Concentrator(ConcentratorConfig config, DateTime started);
 
-    const ConcentratorConfig& Config() const { return config_; }
-    std::uint16_t Address() const { return address_; }
-    int Speed() const { return speed_; }
-    // Whether this concentrator takes a frame for `receiver`; `line_first` tells whether it is
-    // the first concentrator of its line (which takes the general address 2FFF when nobody on
-    // the line owns it).
-    bool Takes(std::uint16_t receiver, bool line_first, bool general_owned) const;
-    bool ServesMeter(std::uint16_t receiver) const;
+    std::uint16_t Address() const override { return address_; }
+    int Speed() const override { return speed_; }
+    std::uint16_t GeneralAddress() const override;
+    bool ServesMeter(std::uint16_t receiver) const override;
 
-    // The answer payload (code first) to a sealed request frame taken by Takes(), or nothing
-    // when the device stays silent. `now` is the wall clock; the device adds its own offset.
-    std::optional<std::vector<std::uint8_t>> Handle(const Frame& request, DateTime now);
+    std::optional<std::vector<std::uint8_t>> Handle(const Frame& request, DateTime now) override;
     // A meter frame sent to a meter address without SET_PLCCOMM: carried out, never answered.
-    void HandleMeterFrame(const Frame& request, DateTime now);
+    void HandleMeterFrame(const Frame& request, DateTime now) override;
 
     ConcentratorState State() const;
 
@@ -76,14 +72,12 @@ class Concentrator {
     Payload MeterData(std::uint8_t code, int meter, DateTime now);
     Payload LineState(DateTime now) const;
     Payload Memory(const std::uint8_t* q, int length) const;
-    Payload ClockPayload(std::uint8_t code, DateTime t) const;
     void MeterCommand(const std::uint8_t* c, DateTime now);
     void MeterCommandFor(MeterState& m, const std::uint8_t* c, DateTime now);
     bool IsProtectedCommand(std::uint8_t code) const;
     int FreePlcCells(DateTime now) const;
     bool HasMeter(int number) const;
 
-    ConcentratorConfig config_;
     std::uint16_t address_;
     int speed_;
     int netsize_;
@@ -100,15 +94,8 @@ class Concentrator {
     std::map<int, MeterState> meters_;
     int sessions_ = 0;
     int requests_ = 0;
-    int fw_expected_ = -1;
-    int fw_lines_ = 0;
-    int fw_bad_ = 0;
-    bool fw_erased_ = false;
-    bool fw_complete_ = false;
+    FirmwareUpload firmware_;
     std::vector<std::vector<std::uint8_t>> meter_commands_;
 };
-
-// Whether a text line is a valid Intel HEX record; sets end_of_file for a type-01 record.
-bool IsIntelHexLine(const std::uint8_t* text, int length, bool& end_of_file);
 
 }  // namespace zentyl::sim
