@@ -16,7 +16,6 @@ constexpr int kPlcCells = 16;
 // enough that a program sending meter frames back to back at 38400 bit/s never fills the buffer.
 constexpr double kPlcCellBusyDays = 0.060 / 86400.0;
 constexpr int kMaxRecords = 22;  // (255 - 3) / 11
-constexpr const char* kDefaultVersion = "ZS-1 PLC-I 2.14 (simulated)";
 
 std::uint8_t Lo(int v) {
     return static_cast<std::uint8_t>(v & 0xFF);
@@ -29,15 +28,20 @@ std::uint8_t Hi(int v) {
 
 Concentrator::Concentrator(ConcentratorConfig config, DateTime started)
     : SimDevice(std::move(config)),
-      address_(Config().address),
-      speed_(Config().speed),
       netsize_(Config().netsize),
       billing_day_(Config().billing_day),
-      password_(Config().password),
       restarted_(started) {}
 
 std::uint16_t Concentrator::GeneralAddress() const {
     return kGeneralAddress;
+}
+
+const char* Concentrator::DefaultVersion() const {
+    return "ZS-1 PLC-I 2.14 (simulated)";
+}
+
+void Concentrator::Changed(std::uint8_t code, DateTime /*now*/) {
+    if (code == kSetPassword) unlocked_once_ = false;
 }
 
 bool Concentrator::ServesMeter(std::uint16_t receiver) const {
@@ -70,59 +74,35 @@ std::optional<std::vector<std::uint8_t>> Concentrator::Handle(const Frame& reque
 
 std::optional<std::vector<std::uint8_t>> Concentrator::Dispatch(const std::uint8_t* q, int length,
                                                                 DateTime now) {
+    if (auto answer = SharedCommand(q, length, now)) return answer;
     if (q[0] >= kGetConfig) return Reading(q, length, now);
-    if (q[0] >= kSetHexStream && q[0] != kSetClearLp && q[0] != kSetDFlags && q[0] != kSetClearSt) {
-        return Firmware(q, length);
-    }
+    if (IsFirmwareCode(q[0])) return Firmware(q, length);
     return Setting(q, length, now);
 }
 
 std::optional<std::vector<std::uint8_t>> Concentrator::Setting(const std::uint8_t* q, int length,
                                                                DateTime now) {
-    const DateTime device_now = DateTime(now.Days() + clock_offset_);
+    const DateTime device_now = DeviceNow(now);
     switch (q[0]) {
         case kSetConfig:
             if (length < 4) return std::nullopt;
             netsize_ = q[1] | (q[2] << 8);
             config_flags_ = q[3];
             return Payload{kSetConfig};
-        case kSetTimeDate: {
-            if (length < 8) return std::nullopt;
-            const auto t = ClockFromFields(q + 1);
-            if (!t) return Payload{kSetTimeDate, 0xFF};
-            clock_offset_ = t->Days() - now.Days();
-            return Payload{kSetTimeDate};
-        }
         case kSetRtcPpm:
             if (length < 2) return std::nullopt;
             rtc_ppm_ = static_cast<std::int8_t>(q[1]);
             return Payload{kSetRtcPpm};
-        case kSetAddr:
-            if (length < 3) return std::nullopt;
-            address_ = static_cast<std::uint16_t>(q[1] | (q[2] << 8));
-            return Payload{kSetAddr};
         case kSetFtdmy:
             netsize_ = Config().netsize;
             config_flags_ = 0;
             billing_day_ = Config().billing_day;
             rtc_ppm_ = 0;
             return Payload{kSetFtdmy};
-        case kSetBaudRate: {
-            if (length < 2) return std::nullopt;
-            const auto speed = SpeedOfCode(q[1]);
-            if (!speed) return Payload{kSetBaudRate, 0xFF};
-            speed_ = *speed;
-            return Payload{kSetBaudRate, q[1]};
-        }
         case kSetBillingDay:
             if (length < 2) return std::nullopt;
             billing_day_ = static_cast<std::int8_t>(q[1]);
             return Payload{kSetBillingDay};
-        case kSetPassword:
-            password_.assign(reinterpret_cast<const char*>(q + 1),
-                             static_cast<std::size_t>(length - 1));
-            unlocked_once_ = false;
-            return Payload(q, q + length);
         case kSetPtEnable:
             if (length > 1 && (password_.empty() ||
                                password_ == std::string(reinterpret_cast<const char*>(q + 1),
@@ -172,23 +152,14 @@ std::optional<std::vector<std::uint8_t>> Concentrator::Setting(const std::uint8_
 
 std::optional<std::vector<std::uint8_t>> Concentrator::Reading(const std::uint8_t* q, int length,
                                                                DateTime now) {
-    const DateTime device_now = DateTime(now.Days() + clock_offset_);
+    const DateTime device_now = DeviceNow(now);
     switch (q[0]) {
         case kGetConfig:
             return Payload{kGetConfig, Lo(netsize_), Hi(netsize_), config_flags_};
-        case kGetTimeDate:
-            return ClockPayload(kGetTimeDate, device_now);
         case kGetLastPacket:
         case kGetMStack:
             if (length < 3) return std::nullopt;
             return MeterData(q[0], q[1] | (q[2] << 8), device_now);
-        case kGetVerInfo: {
-            const std::string text =
-                Utf8ToCp1251(Config().version.empty() ? kDefaultVersion : Config().version);
-            Payload p{kGetVerInfo};
-            p.insert(p.end(), text.begin(), text.begin() + std::min<std::size_t>(text.size(), 254));
-            return p;
-        }
         case kGetRtcPpm:
             return Payload{kGetRtcPpm, static_cast<std::uint8_t>(rtc_ppm_)};
         case kGetAddr:
@@ -196,8 +167,6 @@ std::optional<std::vector<std::uint8_t>> Concentrator::Reading(const std::uint8_
             return Payload{kGetAddr, Lo(address_), Hi(address_)};
         case kGetLineState:
             return LineState(device_now);
-        case kGetBaudRate:
-            return Payload{kGetBaudRate, static_cast<std::uint8_t>(SpeedCode(speed_))};
         case kGetBillingDay:
             return Payload{kGetBillingDay, static_cast<std::uint8_t>(billing_day_)};
         case kGetPlcEmpty:
@@ -213,27 +182,10 @@ std::optional<std::vector<std::uint8_t>> Concentrator::Reading(const std::uint8_
     }
 }
 
-std::optional<std::vector<std::uint8_t>> Concentrator::Firmware(const std::uint8_t* q, int length) {
-    switch (q[0]) {
-        case kSetHexStream:
-            if (length < 3) return std::nullopt;
-            firmware_.StartStream(q[1] | (q[2] << 8));
-            return Payload{kSetHexStream};
-        case kSetBootErase:
-            firmware_.StartErase();
-            return Payload{kSetBootErase};
-        case kSetHexString:
-            if (!firmware_.TakeLine(q + 1, length - 1)) return Payload{kSetHexString, 0xFF};
-            return Payload{kSetHexString};
-        default:
-            return std::nullopt;
-    }
-}
-
 void Concentrator::HandleMeterFrame(const Frame& request, DateTime now) {
     ++requests_;
     if (request.Length() < 5) return;
-    MeterCommand(request.Payload(), DateTime(now.Days() + clock_offset_));
+    MeterCommand(request.Payload(), DeviceNow(now));
 }
 
 void Concentrator::MeterCommand(const std::uint8_t* c, DateTime now) {
@@ -347,20 +299,10 @@ int Concentrator::FreePlcCells(DateTime now) const {
 
 ConcentratorState Concentrator::State() const {
     ConcentratorState s;
-    s.address = address_;
-    s.speed = speed_;
-    s.sessions = sessions_;
-    s.requests = requests_;
-    s.protected_by_password = !password_.empty();
+    static_cast<DeviceState&>(s) = CommonState();
     s.netsize = netsize_;
     s.config_flags = config_flags_;
     s.billing_day = billing_day_;
-    s.clock_offset_days = clock_offset_;
-    s.firmware_expected_lines = firmware_.Expected();
-    s.firmware_lines = firmware_.Lines();
-    s.firmware_bad_lines = firmware_.BadLines();
-    s.firmware_erased = firmware_.Erased();
-    s.firmware_complete = firmware_.Complete();
     s.meter_commands = meter_commands_;
     return s;
 }

@@ -12,28 +12,14 @@
 #include "core/exchange/frame.h"
 #include "core/platform/date_time.h"
 #include "sim/device.h"
-#include "sim/firmware_upload.h"
 #include "sim/sim_config.h"
 
 namespace zentyl::sim {
 
-// What a test may want to know about a concentrator after an exchange.
-struct ConcentratorState {
-    std::uint16_t address = 0;
-    int speed = 0;
-    int sessions = 0;  // probes answered (GET_ADDR), i.e. runs served
-    int requests = 0;  // frames addressed to it
-    bool protected_by_password = false;
+// What a test may want to know about a PLC-I concentrator after an exchange.
+struct ConcentratorState : DeviceState {
     int netsize = 0;
-    int config_flags = 0;
     int billing_day = 0;
-    double clock_offset_days = 0;
-    // Firmware upload.
-    int firmware_expected_lines = -1;  // -1: no SET_HEXSTREAM (or only SET_BOOTERASE)
-    int firmware_lines = 0;
-    int firmware_bad_lines = 0;
-    bool firmware_erased = false;
-    bool firmware_complete = false;  // an end-of-file record arrived
     // Meter commands that reached meters, as 5-byte images (command, address, two bytes).
     std::vector<std::vector<std::uint8_t>> meter_commands;
 };
@@ -42,8 +28,6 @@ class Concentrator : public SimDevice {
   public:
     Concentrator(ConcentratorConfig config, DateTime started);
 
-    std::uint16_t Address() const override { return address_; }
-    int Speed() const override { return speed_; }
     std::uint16_t GeneralAddress() const override;
     bool ServesMeter(std::uint16_t receiver) const override;
 
@@ -54,7 +38,8 @@ class Concentrator : public SimDevice {
     ConcentratorState State() const;
 
   private:
-    using Payload = std::vector<std::uint8_t>;
+    const char* DefaultVersion() const override;
+    void Changed(std::uint8_t code, DateTime now) override;
     struct MeterState {
         int long_groups = 0;  // 4-byte groups announced by the last header, 0: none pending
         std::uint8_t long_type = 0;
@@ -68,7 +53,6 @@ class Concentrator : public SimDevice {
     std::optional<Payload> Dispatch(const std::uint8_t* q, int length, DateTime now);
     std::optional<Payload> Setting(const std::uint8_t* q, int length, DateTime now);
     std::optional<Payload> Reading(const std::uint8_t* q, int length, DateTime now);
-    std::optional<Payload> Firmware(const std::uint8_t* q, int length);
     Payload MeterData(std::uint8_t code, int meter, DateTime now);
     Payload LineState(DateTime now) const;
     Payload Memory(const std::uint8_t* q, int length) const;
@@ -78,23 +62,16 @@ class Concentrator : public SimDevice {
     int FreePlcCells(DateTime now) const;
     bool HasMeter(int number) const;
 
-    std::uint16_t address_;
-    int speed_;
     int netsize_;
     std::uint8_t config_flags_ = 0;
     int billing_day_;
     int rtc_ppm_ = 0;
-    std::string password_;
     bool unlocked_once_ = false;
-    double clock_offset_ = 0;  // days
     DateTime restarted_;
     DateTime months_cleared_;
     DateTime packets_cleared_;
     std::vector<DateTime> plc_busy_until_;  // one entry per occupied PLC buffer cell
     std::map<int, MeterState> meters_;
-    int sessions_ = 0;
-    int requests_ = 0;
-    FirmwareUpload firmware_;
     std::vector<std::vector<std::uint8_t>> meter_commands_;
 };
 

@@ -168,26 +168,23 @@ Bytes Answer440(const MeterRequest& r, const MeterMoment& m) {
     }
 }
 
+// E-410 commands of one byte.
+constexpr std::pair<std::uint8_t, MeterCommand> kSingleByte410[] = {
+    {0x21, MeterCommand::Clock}, {0x27, MeterCommand::EnergyNow},  {0x84, MeterCommand::EnergyDay},
+    {0x26, MeterCommand::Power}, {0x6D, MeterCommand::RelayState},
+};
+
 std::optional<MeterRequest> Parse410(const Bytes& q) {
     const std::size_t n = q.size();
     if (n == 0) return std::nullopt;
     MeterRequest r;
+    for (const auto& [code, command] : kSingleByte410) {
+        if (q[0] != code) continue;
+        if (n != 1) return std::nullopt;
+        r.command = command;
+        return r;
+    }
     switch (q[0]) {
-        case 0x21:
-            r.command = MeterCommand::Clock;
-            return n == 1 ? std::optional(r) : std::nullopt;
-        case 0x27:
-            r.command = MeterCommand::EnergyNow;
-            return n == 1 ? std::optional(r) : std::nullopt;
-        case 0x84:
-            r.command = MeterCommand::EnergyDay;
-            return n == 1 ? std::optional(r) : std::nullopt;
-        case 0x26:
-            r.command = MeterCommand::Power;
-            return n == 1 ? std::optional(r) : std::nullopt;
-        case 0x6D:
-            r.command = MeterCommand::RelayState;
-            return n == 1 ? std::optional(r) : std::nullopt;
         case 0x32:
             if (n != 2 || q[1] > 11) return std::nullopt;
             r.command = MeterCommand::EnergyMonth;

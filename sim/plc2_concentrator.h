@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "sim/device.h"
-#include "sim/firmware_upload.h"
 #include "sim/line_signal.h"
 #include "sim/mailbox.h"
 #include "sim/readings.h"
@@ -19,23 +18,11 @@
 namespace zentyl::sim {
 
 // What a test may want to know about a PLC-II concentrator after an exchange.
-struct Plc2State {
-    std::uint16_t address = 0;
-    int speed = 0;
-    int sessions = 0;  // probes answered (GET_ADDR)
-    int requests = 0;  // frames addressed to it
-    bool protected_by_password = false;
+struct Plc2State : DeviceState {
     bool unlocked = false;
-    std::uint8_t config_flags = 0;
-    double clock_offset_days = 0;
     int segments = 0;                      // per mailbox
     std::vector<std::uint32_t> node_list;  // registered nodes in list order
     int captures = 0;                      // line-signal captures taken
-    int firmware_expected_lines = -1;
-    int firmware_lines = 0;
-    int firmware_bad_lines = 0;
-    bool firmware_erased = false;
-    bool firmware_complete = false;
 };
 
 class Plc2Concentrator : public SimDevice {
@@ -43,8 +30,6 @@ class Plc2Concentrator : public SimDevice {
     Plc2Concentrator(ConcentratorConfig config, DateTime started,
                      const ReadingSource& readings = DefaultReadings());
 
-    std::uint16_t Address() const override { return address_; }
-    int Speed() const override { return speed_; }
     std::uint16_t GeneralAddress() const override;
     std::optional<std::vector<std::uint8_t>> Handle(const Frame& request, DateTime now) override;
 
@@ -53,12 +38,11 @@ class Plc2Concentrator : public SimDevice {
     std::uint32_t OwnNodeId() const { return 0xFFFF0000u | address_; }
 
   private:
-    using Payload = std::vector<std::uint8_t>;
-
+    const char* DefaultVersion() const override;
+    void Changed(std::uint8_t code, DateTime now) override;
     bool IsProtected(std::uint8_t code) const;
     std::optional<Payload> Setting(const std::uint8_t* q, int length, DateTime now);
     std::optional<Payload> Reading(const std::uint8_t* q, int length, DateTime now);
-    std::optional<Payload> Firmware(const std::uint8_t* q, int length);
     // Node list, registration and structure (plc2_network.cpp).
     std::optional<Payload> Network(const std::uint8_t* q, int length, DateTime now);
     std::optional<Payload> NodeStructure(const std::uint8_t* q, int length);
@@ -79,21 +63,14 @@ class Plc2Concentrator : public SimDevice {
     Payload LogFile() const;
 
     const ReadingSource& readings_;
-    std::uint16_t address_;
-    int speed_;
     std::uint8_t config_flags_ = 0x0D;  // MASTER
-    std::string password_;
     bool unlocked_ = false;
-    double clock_offset_ = 0;  // days
     int segment_count_;
     std::vector<NodeMailbox> nodes_;  // list order; unregistered ones are kept, not listed
     std::map<std::uint32_t, std::vector<std::uint32_t>> parents_;  // set by SET_PARENT/SET_P_LIST
     std::map<std::uint32_t, std::uint8_t> slave_config_;
-    FirmwareUpload firmware_;
     LineSignal signal_;
     std::vector<std::array<std::uint8_t, 8>> events_;
-    int sessions_ = 0;
-    int requests_ = 0;
 };
 
 // Event codes of GET_LOG_FILE records (code, second, minute, hour, day - 1, month - 1,

@@ -122,20 +122,12 @@ NodeConfig ReadMailbox(const TNode& mailbox, std::uint32_t id, int default_delay
 
 std::vector<NodeConfig> ParseNodeList(std::string_view text) {
     std::vector<NodeConfig> nodes;
-    std::string_view rest = TrimView(text);
-    while (!rest.empty()) {
-        const std::size_t comma = rest.find(',');
-        const std::string_view item = TrimView(rest.substr(0, comma));
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-        if (item.empty()) continue;
+    for (const std::string_view item : SplitList(text, ',')) {
         const std::string whole(item);
         std::string_view ids = item.substr(0, item.find(':'));
         NodeConfig node;
-        for (std::string_view opts = item.size() > ids.size() ? item.substr(ids.size() + 1) : "";
-             !opts.empty();) {
-            const std::size_t colon = opts.find(':');
-            const std::string_view word = TrimView(opts.substr(0, colon));
-            opts = colon == std::string_view::npos ? std::string_view() : opts.substr(colon + 1);
+        const std::string_view opts = item.size() > ids.size() ? item.substr(ids.size() + 1) : "";
+        for (const std::string_view word : SplitList(opts, ':')) {
             if (const auto p = ProtocolWord(word)) {
                 node.protocol = *p;
             } else if (EqualsNoCase(word, "silent")) {
@@ -167,11 +159,7 @@ std::vector<NodeConfig> ParseNodeList(std::string_view text) {
 
 SignalSpec ParseSignal(std::string_view text) {
     SignalSpec spec;
-    std::string_view rest = TrimView(text);
-    while (!rest.empty()) {
-        const std::size_t plus = rest.find('+');
-        const std::string_view item = TrimView(rest.substr(0, plus));
-        rest = plus == std::string_view::npos ? std::string_view() : rest.substr(plus + 1);
+    for (const std::string_view item : SplitList(text, '+')) {
         std::vector<std::string_view> parts;
         for (std::string_view p = item;;) {
             const std::size_t colon = p.find(':');

@@ -211,14 +211,20 @@ std::vector<Fault> ParseFaultList(std::string_view text) {
     return faults;
 }
 
+std::vector<std::string_view> SplitList(std::string_view text, char separator) {
+    std::vector<std::string_view> items;
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t at = rest.find(separator);
+        const std::string_view item = TrimView(rest.substr(0, at));
+        rest = at == std::string_view::npos ? std::string_view() : rest.substr(at + 1);
+        if (!item.empty()) items.push_back(item);
+    }
+    return items;
+}
+
 std::vector<int> ParseMeterList(std::string_view text) {
     std::vector<int> meters;
-    std::string_view rest = TrimView(text);
-    while (!rest.empty()) {
-        const std::size_t comma = rest.find(',');
-        const std::string_view item = TrimView(rest.substr(0, comma));
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-        if (item.empty()) continue;
+    for (const std::string_view item : SplitList(text, ',')) {
         const std::size_t dash = item.find('-');
         const auto first = ParseInt32(TrimView(item.substr(0, dash)));
         const auto last =

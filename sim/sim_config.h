@@ -128,6 +128,9 @@ Fault ParseFault(std::string_view text);
 std::vector<Fault> ParseFaultList(std::string_view text);
 std::string_view FaultName(FaultKind kind);
 
+// The items of a list separated by `separator`, blanks around them removed, empty ones left out.
+std::vector<std::string_view> SplitList(std::string_view text, char separator);
+
 // Meter numbers: "1-300,512". Throws ConfigError.
 std::vector<int> ParseMeterList(std::string_view text);
 // PLC-II nodes: "0012A0B0-0012A0CF:E-440, 00130001:E-410F:silent" (IDs hexadecimal; the
