@@ -8,8 +8,8 @@
 
 namespace zentyl::sim {
 
-LineSignal::LineSignal(SignalSpec spec, int wait, std::uint32_t seed)
-    : spec_(std::move(spec)), wait_(wait), wait_left_(wait), seed_(seed | 1) {}
+LineSignal::LineSignal(SignalShape shape, int wait, std::uint32_t seed)
+    : shape_(std::move(shape)), wait_(wait), wait_left_(wait), seed_(seed | 1) {}
 
 void LineSignal::Capture(DateTime now) {
     ++captures_;
@@ -20,14 +20,14 @@ void LineSignal::Capture(DateTime now) {
     const double seconds = std::fmod(now.Days() * 86400.0, 1000.0);
     for (int i = 0; i < kSignalSamples; ++i) {
         const double t = seconds + i * kSamplePeriodSeconds;
-        double v = spec_.level;
-        for (const SignalTone& tone : spec_.tones)
+        double v = shape_.level;
+        for (const SignalTone& tone : shape_.tones)
             v += tone.amplitude * std::sin(2 * std::numbers::pi * tone.hz * t);
-        if (spec_.noise > 0) {
+        if (shape_.noise > 0) {
             noise_ ^= noise_ << 13;
             noise_ ^= noise_ >> 17;
             noise_ ^= noise_ << 5;
-            v += spec_.noise * (static_cast<double>(noise_ % 20001) / 10000.0 - 1.0);
+            v += shape_.noise * (static_cast<double>(noise_ % 20001) / 10000.0 - 1.0);
         }
         samples_[static_cast<std::size_t>(i)] =
             static_cast<std::uint16_t>(std::clamp(std::lround(v), 0L, 4095L));

@@ -17,7 +17,7 @@ inline constexpr double kSamplePeriodSeconds = 3.125e-6;
 
 class LineSignal {
   public:
-    LineSignal(SignalSpec spec, int wait, std::uint32_t seed);
+    LineSignal(SignalShape shape, int wait, std::uint32_t seed);
 
     // The answer payload to a page request whose page byte is `page_byte`: code A0, the page
     // byte, 64 samples (low byte first); or A0 and the page byte alone while not ready.
@@ -28,7 +28,7 @@ class LineSignal {
   private:
     void Capture(DateTime now);
 
-    SignalSpec spec_;
+    SignalShape shape_;
     int wait_;
     int wait_left_;
     std::uint32_t seed_;

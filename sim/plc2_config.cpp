@@ -157,8 +157,8 @@ std::vector<NodeConfig> ParseNodeList(std::string_view text) {
     return nodes;
 }
 
-SignalSpec ParseSignal(std::string_view text) {
-    SignalSpec spec;
+SignalShape ParseSignal(std::string_view text) {
+    SignalShape shape;
     for (const std::string_view item : SplitList(text, '+')) {
         std::vector<std::string_view> parts;
         for (std::string_view p = item;;) {
@@ -172,18 +172,18 @@ SignalSpec ParseSignal(std::string_view text) {
             SignalTone tone;
             tone.hz = Whole(parts[1], 1, 159'999, item);  // below half the sample rate
             if (parts.size() == 3) tone.amplitude = Whole(parts[2], 0, 2047, item);
-            spec.tones.push_back(tone);
+            shape.tones.push_back(tone);
         } else if (EqualsNoCase(kind, "noise") && parts.size() <= 2) {
-            spec.noise = parts.size() == 2 ? Whole(parts[1], 0, 2047, item) : 100;
+            shape.noise = parts.size() == 2 ? Whole(parts[1], 0, 2047, item) : 100;
         } else if (EqualsNoCase(kind, "const") && parts.size() <= 2) {
-            spec.level = parts.size() == 2 ? Whole(parts[1], 0, 4095, item) : 2047;
+            shape.level = parts.size() == 2 ? Whole(parts[1], 0, 4095, item) : 2047;
         } else {
             throw ConfigError("SIM_SIGNAL: \"" + std::string(item) +
                               "\" is none of tone:HZ[:AMPLITUDE], noise[:AMPLITUDE], "
                               "const[:LEVEL]");
         }
     }
-    return spec;
+    return shape;
 }
 
 void ReadPlcIIKeys(const TNode& node, ConcentratorConfig& c) {

@@ -75,7 +75,7 @@ struct SignalTone {
     double hz = 10000;
     double amplitude = 800;
 };
-struct SignalSpec {
+struct SignalShape {
     double level = 2047;
     std::vector<SignalTone> tones;
     double noise = 0;  // amplitude of uniform noise
@@ -98,7 +98,7 @@ struct ConcentratorConfig {
     // PLC-II
     std::vector<NodeConfig> nodes;  // in the order of the node list
     int segments = 8;               // segments per mailbox
-    SignalSpec signal;
+    SignalShape signal;
     int signal_wait = 0;  // page-0 requests answered "not ready" before each capture
 };
 
@@ -138,7 +138,7 @@ std::vector<int> ParseMeterList(std::string_view text);
 std::vector<NodeConfig> ParseNodeList(std::string_view text);
 // A line signal: components joined by "+": "tone:HZ[:AMPLITUDE]", "noise[:AMPLITUDE]",
 // "const[:LEVEL]". Throws ConfigError.
-SignalSpec ParseSignal(std::string_view text);
+SignalShape ParseSignal(std::string_view text);
 // A whole-number key of `node` within min..max; `def` when it is missing. `object` names the
 // object in the message ("concentrator 2F01"). Throws ConfigError.
 int ReadIntKey(const TNode& node, std::string_view key, int def, int min, int max,

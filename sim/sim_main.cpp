@@ -107,7 +107,7 @@ Keys read from a concentrator object (both kinds unless marked):
                        (default 0)
   SIM_PRELOAD=YES      PLC-II: the mailboxes already hold the segments of the task that carry
                        REQ, loaded a day before the start, so a first plain run reads answers
-  SIM_SIGNAL=SPEC      PLC-II: the line signal, components joined by "+": tone:HZ[:AMPLITUDE]
+  SIM_SIGNAL=SHAPE     PLC-II: the line signal, components joined by "+": tone:HZ[:AMPLITUDE]
                        (default amplitude 800), noise[:AMPLITUDE] (default 100), const[:LEVEL]
                        (default 2047); counts of the 12-bit converter. Default
                        tone:10000:800+noise:60

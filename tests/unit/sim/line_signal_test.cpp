@@ -24,9 +24,9 @@ std::vector<int> Capture(LineSignal& signal) {
 }
 
 TEST(LineSignal, ToneHasItsFrequencyAndAmplitude) {
-    SignalSpec spec;
-    spec.tones = {{10000, 800}};  // 32 samples a period
-    LineSignal signal(spec, 0, 1);
+    SignalShape shape;
+    shape.tones = {{10000, 800}};  // 32 samples a period
+    LineSignal signal(shape, 0, 1);
     const auto s = Capture(signal);
     ASSERT_EQ(s.size(), 1024u);
     EXPECT_NEAR(*std::max_element(s.begin(), s.end()), 2047 + 800, 6);
@@ -39,13 +39,13 @@ TEST(LineSignal, ToneHasItsFrequencyAndAmplitude) {
 }
 
 TEST(LineSignal, ConstantAndNoiseStayWithinTheConverterRange) {
-    SignalSpec flat;
+    SignalShape flat;
     flat.level = 1000;
     LineSignal constant(flat, 0, 1);
     for (int v : Capture(constant))
         ASSERT_EQ(v, 1000);
 
-    SignalSpec loud;
+    SignalShape loud;
     loud.level = 4000;
     loud.noise = 500;
     loud.tones = {{1000, 2047}};
@@ -57,7 +57,7 @@ TEST(LineSignal, ConstantAndNoiseStayWithinTheConverterRange) {
 }
 
 TEST(LineSignal, NotReadyBeforeEachCapture) {
-    LineSignal signal(SignalSpec{}, 2, 1);
+    LineSignal signal(SignalShape{}, 2, 1);
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(signal.Page(0, kNow).size(), 2u);
         EXPECT_EQ(signal.Page(0, kNow).size(), 2u);
@@ -69,7 +69,7 @@ TEST(LineSignal, NotReadyBeforeEachCapture) {
 }
 
 TEST(LineSignal, APageAskedForWithoutACaptureTakesOne) {
-    LineSignal signal(SignalSpec{}, 5, 1);
+    LineSignal signal(SignalShape{}, 5, 1);
     EXPECT_EQ(signal.Page(7, kNow).size(), 130u);
     EXPECT_EQ(signal.Captures(), 1);
 }
