@@ -11,7 +11,9 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"inventory", "TASK: print the task's inventory, then its stored protocol", RunInventory},
         {"resave", "TASK: load the task and save it again (with an archive copy)", RunResave},
-        {"run", "[--ports LIST] TASK...: run the tasks, print the protocol, save the results",
+        {"run",
+         "[--ports LIST] [--shift] [--ctrl] [--m] TASK...: run the tasks, print the protocol, "
+         "save the results",
          RunCommand},
         {"table", "TASK: print the data table built after loading (tab-separated)", RunTable},
         {"export-asq", "TASK [--folder DIR]: write the ASQ import file, print its path",

@@ -1,6 +1,6 @@
-// zentyl-cli run [--ports LIST] TASK...: runs the task files one after the other through the
-// same driver as the desktop program, without the pauses meant for an operator watching a
-// window, and prints the protocol as it grows.
+// zentyl-cli run [--ports LIST] [--shift] [--ctrl] [--m] TASK...: runs the task files one after the
+// other through the same driver as the desktop program, without the pauses meant for an operator
+// watching a window, and prints the protocol as it grows.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,11 +18,20 @@ namespace zentyl::cli {
 namespace {
 
 constexpr const char* kRunUsage =
-    "usage: zentyl-cli run [--ports LIST] TASK...\n"
+    "usage: zentyl-cli run [--ports LIST] [--shift] [--ctrl] [--m] TASK...\n"
     "Runs each task file in turn, prints the protocol and saves the results into the task.\n"
     "  --ports LIST   search only these serial ports (names or device paths separated by\n"
     "                 commas or blanks) instead of the machine's serial ports; without it the\n"
     "                 settings file Zentyl.ini may add ports: section [Ports], key Extra\n"
+    "The desktop program reads three held keys when Run is pressed; here they are options:\n"
+    "  --shift, --load-mailbox-requests\n"
+    "                 (Shift) PLC-II: load every mailbox segment's meter request and status\n"
+    "                 into the concentrators instead of reading the answers\n"
+    "  --ctrl, --read-missing-answers\n"
+    "                 (Ctrl) PLC-II: ask only for the segment answers the task does not hold yet\n"
+    "  --m, --monthly-segments\n"
+    "                 (M) PLC-II: mailboxes that GET_DATA_AUTO creates read the energy of the\n"
+    "                 month (GET_ENERGY/M, GET_ENERGY.SUM/M) instead of the current energy\n"
     "Ctrl+C (or SIGTERM, or closing the console window) stops the run; what was gathered so\n"
     "far is still saved.\n"
     "Exit codes (the first that applies):\n"
@@ -34,6 +43,7 @@ constexpr const char* kRunUsage =
     "  0  every task passed without an error in its protocol\n";
 
 struct RunArgs {
+    RunKeys keys;
     bool ports_given = false;
     std::vector<std::string> ports;
     std::vector<std::string> tasks;
@@ -57,6 +67,12 @@ bool ParseRunArgs(const std::vector<std::string>& args, RunArgs& out) {
             out.ports_given = true;
             for (auto& name : SplitPortList(list))
                 out.ports.push_back(std::move(name));
+        } else if (a == "--shift" || a == "--load-mailbox-requests") {
+            out.keys.Shift = true;
+        } else if (a == "--ctrl" || a == "--read-missing-answers") {
+            out.keys.Ctrl = true;
+        } else if (a == "--m" || a == "--monthly-segments") {
+            out.keys.M = true;
         } else if (StartsWith(a, "-") && a != "-") {
             std::fprintf(stderr, "zentyl-cli run: unknown option '%s'\n", a.c_str());
             return false;
@@ -120,6 +136,7 @@ int RunTasks(const std::vector<std::string>& args) {
     state.AutoMode = true;
     RunSession session(app, state,
                        ExchangePlatform{platform.Port(), platform.Lister(), platform.Tcp()});
+    session.AutoRunKeys = parsed.keys;
     if (parsed.ports_given) {
         session.PortOptions.replace = true;
         session.PortOptions.replacement = parsed.ports;

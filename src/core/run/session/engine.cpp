@@ -5,6 +5,7 @@
 #include "core/exchange/conveyor.h"
 #include "core/model/settings.h"
 #include "core/plc1/plc1_context.h"
+#include "core/plc2/plc2_context.h"
 #include "core/table/cell_routines.h"
 
 namespace zentyl {
@@ -30,6 +31,16 @@ ChannelEntries SetUpEngine(AppContext& app, const EngineExchange* exchange) {
     entries.RunLocalPlcIConcentrators = [&app, x](TNode& root) {
         PlcIContext ctx{x.conveyor, app.task.TaskDir, app.task.OptionsNode};
         RunLocalPlcIConcentrators(ctx, x.ports, root);
+    };
+    entries.RunLocalPlcIIConcentrators = [&app, x](TNode& root) {
+        PlcIIContext ctx{x.conveyor,
+                         x.plc2_lists,
+                         app.task.TaskDir,
+                         app.task.OptionsNode,
+                         &app.task.InfoEntries,
+                         RunKeys{x.state.RunWithShift, x.state.RunWithCtrl, x.state.RunWithM},
+                         x.show_signal};
+        RunLocalPlcIIConcentrators(ctx, x.ports, root);
     };
     return entries;
 }

@@ -39,6 +39,7 @@ bool LoadTaskParameter(AppContext& app, const std::string& parameter) {
 RunSession::RunSession(AppContext& app, RunState& state, ExchangePlatform platform,
                        std::function<void()> host_hook)
     : app_(app),
+      state_(state),
       platform_(platform),
       pump_(app.clock, platform.com_port, platform.tcp, state.StopRequested, std::move(host_hook)),
       conveyor_(app.Log, app.Counters, app.clock, pump_, platform.com_port, platform.tcp, session_),
@@ -61,8 +62,10 @@ void RunSession::ExportCsv() {
 
 RunHooks RunSession::MakeHooks() {
     RunHooks h;
-    const EngineExchange exchange{conveyor_, platform_.lister, ports_, PortOptions};
+    const EngineExchange exchange{conveyor_,   platform_.lister, ports_,    PortOptions,
+                                  plc2_lists_, state_,           ShowSignal};
     h.Channels = SetUpEngine(app_, &exchange);
+    h.ClearRunLists = [this](bool with_data_auto_map) { plc2_lists_.Clear(with_data_auto_map); };
     h.ResetConveyor = [this] { conveyor_.ResetConveyor(); };
     h.LoadTask = [this] { ReloadTask(app_); };
     h.BuildTable = [this] {
@@ -78,7 +81,7 @@ AutoModeHooks RunSession::MakeAutoModeHooks() {
         return LoadTaskParameter(app_, parameter);
     };
     h.TaskReadOnly = [this] { return app_.task.TaskReadOnly; };
-    h.RunTask = [this] { return driver_.RunTask(); };
+    h.RunTask = [this] { return driver_.RunTask(AutoRunKeys); };
     return h;
 }
 
