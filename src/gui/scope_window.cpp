@@ -90,8 +90,10 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& text, int 
 }  // namespace
 
 ScopeWindow::ScopeWindow(QWidget* parent, std::function<std::filesystem::path()> folder)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    // A fixed frame with the system menu and the close button only.
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
       folder_(std::move(folder)) {
     setObjectName(QStringLiteral("ScopeWindow"));
     setWindowTitle(QStringLiteral("Цифровой осциллограф"));

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "gui/scope_windows.h"
 #include "gui/text_views.h"
 #include "gui_support.h"
+#include "sim/sim_process.h"
 #include "tests/support/signal_captures.h"
 
 namespace zentyl::testing {
@@ -142,13 +144,6 @@ TEST_F(ScopeWindowTest, OpensFromACaptureMarkersFollowTheMouseAndThePictureIsSav
         yellow += At(image, 200, y) == QColor(255, 255, 0);
     EXPECT_GT(yellow, 0) << "the trace crosses column 200";
     EXPECT_EQ(At(image, 42, 230 - 195), QColor(160, 160, 164)) << "the 10 kHz bar is the tallest";
-
-    // A screenshot for people to look at, with the frequency marker on the tone's peak.
-    Mouse(plot, QEvent::MouseButtonPress, QPoint(42, 120), Qt::LeftButton);
-    const char* binary = std::getenv("ZENTYL_BINARY_DIR");
-    const fs::path png = (binary ? fs::path(binary) : dir_) / "zentyl-scope-window.png";
-    ASSERT_TRUE(scope->grab().save(ToQ(PathToUtf8(png)), "PNG"));
-    Mouse(plot, QEvent::MouseButtonRelease, QPoint(42, 120), Qt::NoButton);
 
     // Drag the left marker right and the right marker far left: they stop 32 pixels apart.
     Drag(plot, QPoint(12, 120), QPoint(100, 120));
@@ -279,6 +274,97 @@ TEST_F(ScopeWindowTest, WindowsCascadeAndTheNextRunClosesThem) {
     QPointer<ScopeWindow> last = fresh;
     desktop_.reset();
     EXPECT_TRUE(last.isNull());
+}
+
+// A PLC-II concentrator whose line carries a 10 kHz tone with some noise (the simulator's
+// default signal), asked for its capture.
+constexpr const char* kCaptureTask =
+    "OBJECTS\r\n"
+    "\tTYPE=PLC_II_CONCENTRATOR; ADDR=3FFF; MAXIDLE=2000\r\n"
+    "\t\tTYPE=COMMAND; RUN=GET_TIMESLOT\r\n"
+    "INTERFACE\r\n"
+    "\tTYPE=TABLE\r\n"
+    "\t\tTYPE=COLUMN; TITLE=A; VALUE=PROPERTY; FILTER=ADDR\r\n"
+    "LOG\r\n";
+
+class ScopeSimTest : public ScopeWindowTest {
+  protected:
+    void TearDown() override {
+        desktop_.reset();
+        sim_.reset();
+        ScopeWindowTest::TearDown();
+    }
+    MainWindow& OpenAgainstSim() {
+        Put("scope.dat", kCaptureTask);
+        sim_ = std::make_unique<sim::SimProcess>(
+            ZENTYL_SIM_EXE, std::vector<std::string>{(dir_ / "scope.dat").string()});
+        Start();
+        desktop_->Session().PortOptions.replace = true;
+        desktop_->Session().PortOptions.replacement = {sim_->PtyPath("line1")};
+        return Open("scope.dat");
+    }
+    void Run(MainWindow& w) {
+        w.RunTask();
+        ASSERT_TRUE(WaitFor([&] { return !w.RunInProgress(); }, 60000));
+        EXPECT_EQ(LastOutcomeText(), "Passed");
+    }
+    std::string LastOutcomeText() {
+        return std::string(OutcomeText(desktop_->Session().Driver().Outcome()));
+    }
+    bool Logged(const std::string& text) {
+        for (const std::string& line : desktop_->App().Log.Lines())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+    std::unique_ptr<sim::SimProcess> sim_;
+};
+
+TEST_F(ScopeSimTest, ARunOverTheSerialPortOpensTheCaptureAndTheNextRunReplacesIt) {
+    MainWindow& w = OpenAgainstSim();
+    Run(w);
+    EXPECT_TRUE(
+        Logged("Концентратор 3FFF: получены 64 отсчёта оцифрованного сигнала, страница 15."));
+    ScopeWindow* scope = WaitForScopes(1);
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(scope->windowTitle(), QStringLiteral("Концентратор 3FFF - сигнал в линии"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(scope));
+
+    // The simulator's tone: its bar is the tallest and the frequency marker reads 10.0 kHz.
+    const Spectrum& s = scope->Plot().CurrentSpectrum();
+    ASSERT_EQ(s.size, 1024);
+    const auto peak = std::max_element(s.amplitude.begin(), s.amplitude.end());
+    EXPECT_EQ(peak - s.amplitude.begin(), 32);
+    QWidget* plot = &Part<QWidget>(*scope, "ScopePlot");
+    Mouse(plot, QEvent::MouseButtonPress, QPoint(10 + 32, 120), Qt::LeftButton);
+    EXPECT_EQ(At(scope->PlotImage(), 42, 31), QColor(255, 255, 255)) << "above the tallest bar";
+    QStringList readouts;
+    for (const PlotText& t : scope->Plot().Plot().texts)
+        if (t.y == 5) readouts << ToQ(t.text);
+    ASSERT_EQ(readouts.size(), 1);
+    EXPECT_TRUE(readouts[0].startsWith(QStringLiteral("10.0 кГц  "))) << FromQ(readouts[0]);
+    const char* binary = std::getenv("ZENTYL_BINARY_DIR");
+    const fs::path png = (binary ? fs::path(binary) : dir_) / "zentyl-scope-window.png";
+    ASSERT_TRUE(scope->grab().save(ToQ(PathToUtf8(png)), "PNG"));
+    Mouse(plot, QEvent::MouseButtonRelease, QPoint(10 + 32, 120), Qt::NoButton);
+
+    // Markers moved by the mouse; the picture saved.
+    Drag(plot, QPoint(10, 120), QPoint(200, 120));
+    Drag(plot, QPoint(502, 120), QPoint(328, 120));
+    EXPECT_EQ(scope->Plot().LeftSample(), 400);
+    EXPECT_EQ(scope->Plot().RightSample(), 656);
+    EXPECT_EQ(scope->Plot().CurrentSpectrum().length, 256);
+    const fs::path bmp = dir_ / "capture.bmp";
+    saves_.saves.push_back(ToQ(PathToUtf8(bmp)));
+    QTest::mouseClick(&Part<QPushButton>(*scope, "ScopeSaveButton"), Qt::LeftButton);
+    EXPECT_EQ(QImage(ToQ(PathToUtf8(bmp)), "BMP").size(), QSize(705, 293));
+
+    // The next run closes it and shows its own capture.
+    QPointer<ScopeWindow> first = scope;
+    Run(w);
+    EXPECT_TRUE(first.isNull());
+    ScopeWindow* second = WaitForScopes(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Plot().LeftSample(), 20) << "a new window starts with the default markers";
 }
 
 }  // namespace
