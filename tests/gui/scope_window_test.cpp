@@ -277,10 +277,10 @@ TEST_F(ScopeWindowTest, WindowsCascadeAndTheNextRunClosesThem) {
 }
 
 // A PLC-II concentrator whose line carries a 10 kHz tone with some noise (the simulator's
-// default signal), asked for its capture.
+// default signal), asked for its capture; it has none ready for the first two requests.
 constexpr const char* kCaptureTask =
     "OBJECTS\r\n"
-    "\tTYPE=PLC_II_CONCENTRATOR; ADDR=3FFF; MAXIDLE=2000\r\n"
+    "\tTYPE=PLC_II_CONCENTRATOR; ADDR=3FFF; MAXIDLE=2000; SIM_SIGNAL_WAIT=2\r\n"
     "\t\tTYPE=COMMAND; RUN=GET_TIMESLOT\r\n"
     "INTERFACE\r\n"
     "\tTYPE=TABLE\r\n"
@@ -322,6 +322,7 @@ class ScopeSimTest : public ScopeWindowTest {
 TEST_F(ScopeSimTest, ARunOverTheSerialPortOpensTheCaptureAndTheNextRunReplacesIt) {
     MainWindow& w = OpenAgainstSim();
     Run(w);
+    EXPECT_TRUE(Logged("Концентратор 3FFF: данные не готовы."));
     EXPECT_TRUE(
         Logged("Концентратор 3FFF: получены 64 отсчёта оцифрованного сигнала, страница 15."));
     ScopeWindow* scope = WaitForScopes(1);

@@ -18,7 +18,13 @@ void HandleSignalPage(PlcIIContext& ctx, RequestRecord& record) {
     const auto page = StoreSignalPage(std::span(x.payload, static_cast<std::size_t>(x.length)),
                                       ctx.lists.SignalSamples);
     if (!page) {
+        // No capture ready yet: ask for it again from its first page, until the concentrator
+        // has one (or the operator stops the run).
         LogInfoLine(ctx, head + ": данные не готовы.");
+        const std::uint8_t first = 0;
+        QueuePlcIIFrame(ctx, record.Node, HandleSignalPage,
+                        static_cast<std::uint16_t>(x.concentrator), plc2::kSignalPage, &first, 1,
+                        static_cast<int>(record.Timeout));
         return;
     }
     LogInfoLine(ctx, head + ": получены 64 отсчёта оцифрованного сигнала, страница " +
