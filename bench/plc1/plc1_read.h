@@ -62,8 +62,7 @@ inline ReadFigures ReadMeters(SerialPort& port, TcpClient& tcp, const std::strin
     const PortListOptions options;
     PlcIIRunLists plc2_lists;
     RunState state;
-    const std::function<void(const std::string&, const SignalCapture&)> show_signal;
-    const EngineExchange exchange{conveyor, lister, ports, options, plc2_lists, state, show_signal};
+    const EngineExchange exchange{conveyor, lister, ports, options, plc2_lists, state};
     const ChannelEntries channels = SetUpEngine(app, &exchange);
 
     const auto start = std::chrono::steady_clock::now();

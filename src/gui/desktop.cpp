@@ -42,6 +42,7 @@ Desktop::Desktop(fs::path exe_dir, fs::path settings_file, const std::vector<std
     app_->ExeDir = std::move(exe_dir);
     app_->Start = ParseCommandLine(args);
     app_->Settings = IniFile(std::move(settings_file));
+    ui_->SetScopeFolder([this] { return app_->task.TaskDir; });
     // The session sets the engine up (SetUpEngine); its hook runs on the worker inside every
     // exchange wait.
     session_ =

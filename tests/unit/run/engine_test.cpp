@@ -40,8 +40,7 @@ class EngineTest : public ::testing::Test {
     const PortListOptions options;
     PlcIIRunLists plc2_lists;
     RunState state;
-    std::function<void(const std::string&, const SignalCapture&)> show_signal;
-    const EngineExchange exchange{conveyor, lister, ports, options, plc2_lists, state, show_signal};
+    const EngineExchange exchange{conveyor, lister, ports, options, plc2_lists, state};
 };
 
 TEST_F(EngineTest, WithoutExchangeObjectsThereAreNoEntries) {

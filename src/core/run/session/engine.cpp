@@ -39,7 +39,9 @@ ChannelEntries SetUpEngine(AppContext& app, const EngineExchange* exchange) {
                          app.task.OptionsNode,
                          &app.task.InfoEntries,
                          RunKeys{x.state.RunWithShift, x.state.RunWithCtrl, x.state.RunWithM},
-                         x.show_signal};
+                         [&app](const std::string& caption, const SignalCapture& samples) {
+                             app.ui.OpenScopeWindow(caption, samples);
+                         }};
         RunLocalPlcIIConcentrators(ctx, x.ports, root);
     };
     return entries;

@@ -4,9 +4,6 @@
 // (through its headless state), the tests that run tasks and the benchmarks. The table's cell
 // routines, the channel entries of a run and the settings the engine reads are all set up
 // here, so no program can miss one of them.
-#include <functional>
-#include <string>
-
 #include "core/channels/local_port.h"
 #include "core/plc2/run_lists.h"
 #include "core/run/app_context.h"
@@ -25,12 +22,11 @@ struct EngineExchange {
     PortState& ports;
     // The operator's port list (--ports), read when a run lists the ports.
     const PortListOptions& port_options;
-    // What PLC-II concentrators give a run: the lists it gathers, the keys held when it was
-    // started (read when each concentrator is served) and where a whole line-signal capture is
-    // shown (read at that moment too, so the program may set it after start-up; empty: kept only).
+    // What PLC-II concentrators give a run: the lists it gathers, and the keys held when it
+    // was started (read when each concentrator is served). A whole line-signal capture opens an
+    // oscilloscope window through the application's Ui.
     PlcIIRunLists& plc2_lists;
     const RunState& state;
-    const std::function<void(const std::string&, const SignalCapture&)>& show_signal;
 };
 
 // Registers the table's cell routines (every cell, export and ASQ line decodes through them)

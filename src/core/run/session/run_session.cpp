@@ -62,8 +62,8 @@ void RunSession::ExportCsv() {
 
 RunHooks RunSession::MakeHooks() {
     RunHooks h;
-    const EngineExchange exchange{conveyor_,   platform_.lister, ports_,    PortOptions,
-                                  plc2_lists_, state_,           ShowSignal};
+    const EngineExchange exchange{conveyor_,   platform_.lister, ports_,
+                                  PortOptions, plc2_lists_,      state_};
     h.Channels = SetUpEngine(app_, &exchange);
     h.ClearRunLists = [this](bool with_data_auto_map) { plc2_lists_.Clear(with_data_auto_map); };
     h.ResetConveyor = [this] { conveyor_.ResetConveyor(); };
