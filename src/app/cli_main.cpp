@@ -13,7 +13,8 @@ const std::vector<Command>& Commands() {
         {"run", "[--ports LIST] TASK...: run the tasks, print the protocol, save the results",
          RunCommand},
         {"table", "TASK: print the data table built after loading (tab-separated)", RunTable},
-        {"export-asq", "TASK [--folder DIR]: write the ASQ import file, print its path", RunExportAsq},
+        {"export-asq", "TASK [--folder DIR]: write the ASQ import file, print its path",
+         RunExportAsq},
     };
     return commands;
 }
@@ -24,7 +25,8 @@ namespace {
 
 void PrintUsage(std::FILE* out) {
     std::fputs("usage: zentyl-cli COMMAND [OPTIONS] TASK...\ncommands:\n", out);
-    for (const auto& c : zentyl::cli::Commands()) std::fprintf(out, "  %-10s %s\n", c.name, c.help);
+    for (const auto& c : zentyl::cli::Commands())
+        std::fprintf(out, "  %-10s %s\n", c.name, c.help);
 }
 
 }  // namespace
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     for (const auto& c : zentyl::cli::Commands()) {
         if (first == c.name) return c.run(std::vector<std::string>(argv + 2, argv + argc));
     }
-    std::fprintf(stderr, "zentyl-cli: unknown command '%s' (see zentyl-cli --help)\n", first.c_str());
+    std::fprintf(stderr, "zentyl-cli: unknown command '%s' (see zentyl-cli --help)\n",
+                 first.c_str());
     return 2;
 }

@@ -9,7 +9,9 @@ namespace zentyl {
 
 // Removes leading and trailing characters of code 32 or below (tabs, blanks, control bytes).
 std::string_view TrimView(std::string_view s);
-inline std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+inline std::string Trim(std::string_view s) {
+    return std::string(TrimView(s));
+}
 
 // Splits at CR LF, LF or lone CR. An empty text gives no lines; a final line break adds no empty
 // line; consecutive breaks give empty lines.

@@ -8,7 +8,7 @@ enum class UiAnswer { Yes, No, Cancel, Ok };
 // The few questions and notices the core needs from whoever shows it. The desktop program
 // answers with windows; headless programs and tests answer by a fixed policy.
 class Ui {
-public:
+  public:
     virtual ~Ui() = default;
     // A warning box with the buttons Yes, No and Cancel.
     virtual UiAnswer AskYesNoCancel(const std::string& text) = 0;
@@ -24,14 +24,14 @@ public:
 
 // Answers every question with a fixed answer and ignores progress.
 class HeadlessUi : public Ui {
-public:
+  public:
     explicit HeadlessUi(UiAnswer answer = UiAnswer::No) : answer_(answer) {}
     UiAnswer AskYesNoCancel(const std::string&) override { return answer_; }
     void ShowInformation(const std::string&) override {}
     void SetProgressText(const std::string&) override {}
     void SetProgressPosition(int) override {}
 
-private:
+  private:
     UiAnswer answer_;
 };
 

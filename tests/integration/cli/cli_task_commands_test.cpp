@@ -91,7 +91,7 @@ TEST_P(CliBadTask, BothCommandsFailWithOneLineReason) {
 INSTANTIATE_TEST_SUITE_P(Cases, CliBadTask,
                          ::testing::Values(BadTask{"Missing", "absent.dat", "не существует"},
                                            BadTask{"Folder", "folder.dat/", "не удаётся открыть"},
-                      BadTask{"Huge", "huge.dat", "слишком велик"}),
+                                           BadTask{"Huge", "huge.dat", "слишком велик"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, UsageErrorsExitWithTwo) {

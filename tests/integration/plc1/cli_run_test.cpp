@@ -20,7 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path CliPath() { return ZENTYL_CLI_EXE; }
+fs::path CliPath() {
+    return ZENTYL_CLI_EXE;
+}
 
 struct CliResult {
     int exit_code = -1;
