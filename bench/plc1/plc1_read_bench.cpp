@@ -14,7 +14,7 @@
 #include "core/exchange/channel_pump.h"
 #include "core/exchange/conveyor.h"
 #include "core/model/node.h"
-#include "core/run/run_log.h"
+#include "core/log/run_log.h"
 #include "sim/sim_network.h"
 #include "src/platform_qt/qt_serial_port.h"
 #include "src/platform_qt/qt_tcp_client.h"

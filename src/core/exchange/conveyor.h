@@ -26,7 +26,7 @@
 #include "core/platform/pump.h"
 #include "core/platform/serial_port.h"
 #include "core/platform/tcp_client.h"
-#include "core/run/run_log.h"
+#include "core/log/run_log.h"
 
 namespace zentyl {
 

@@ -8,7 +8,7 @@
 #include "core/exchange/channel_pump.h"
 #include "core/exchange/conveyor.h"
 #include "core/exchange/session_errors.h"
-#include "core/run/run_log.h"
+#include "core/log/run_log.h"
 #include "src/platform_qt/qt_serial_port.h"
 #include "src/platform_qt/qt_tcp_client.h"
 #include "tests/support/frame_builders.h"

@@ -8,7 +8,7 @@
 #include "core/exchange/conveyor.h"
 #include "core/exchange/session_errors.h"
 #include "core/model/node.h"
-#include "core/run/run_log.h"
+#include "core/log/run_log.h"
 #include "tests/support/fake_channels.h"
 #include "tests/support/frame_builders.h"
 

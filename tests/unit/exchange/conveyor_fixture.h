@@ -8,7 +8,7 @@
 #include "core/exchange/channel_pump.h"
 #include "core/exchange/conveyor.h"
 #include "core/exchange/session_errors.h"
-#include "core/run/run_log.h"
+#include "core/log/run_log.h"
 #include "tests/support/fake_channels.h"
 #include "tests/support/frame_builders.h"
 #include "tests/support/virtual_clock.h"

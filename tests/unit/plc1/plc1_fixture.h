@@ -10,7 +10,7 @@
 #include "core/exchange/hex.h"
 #include "core/model/node.h"
 #include "core/plc1/plc1_context.h"
-#include "core/run/run_log.h"
+#include "core/log/run_log.h"
 #include "tests/support/fake_channels.h"
 #include "tests/support/virtual_clock.h"
 
