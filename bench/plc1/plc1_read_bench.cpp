@@ -5,19 +5,16 @@
 // shows what the program adds on top of the line. Target: at most 1.10.
 // Run: build/bench/plc1/bench_plc1_read [meters] [rounds]
 #include <QCoreApplication>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "core/channels/local_session.h"
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/conveyor.h"
 #include "core/model/node.h"
-#include "core/log/run_log.h"
 #include "sim/sim_network.h"
 #include "src/platform_qt/qt_serial_port.h"
 #include "src/platform_qt/qt_tcp_client.h"
+#include "tests/support/exchange_rig.h"
 
 namespace {
 
@@ -46,16 +43,8 @@ Figures ReadOnce(int meters) {
         TNode::Create(*c)->SetPropsText("TYPE=PLC_I_METER\nADDR=" + std::to_string(m));
     }
 
-    Clock& clock = SystemClock();
-    QtSerialPort port;
-    QtTcpClient tcp;
-    ByteCounters counters;
-    RunLog log(clock, counters);
-    ChannelSession session;
-    std::atomic<bool> stop{false};
-    ChannelPump pump(clock, port, tcp, stop);
-    Conveyor conveyor(log, counters, clock, pump, port, tcp, session);
-    PlcIContext ctx{conveyor, {}, nullptr};
+    testing::ExchangeRig<testing::RealTimeClock, QtSerialPort, QtTcpClient> rig;
+    PlcIContext ctx{rig.conveyor, {}, nullptr};
     PortState ports;
     ports.PortList = {net->PtyPath("line1")};
     ports.PortRangeLast = 0;
@@ -71,7 +60,7 @@ Figures ReadOnce(int meters) {
     f.wire_s = static_cast<double>(f.bytes) * 10.0 / kSpeed + kProbeWaitMs / 1000.0;
     for (int m = 0; m < c->ChildCount(); ++m)
         f.stored += !c->Child(m)->GetProp("BINDATA", "").empty();
-    f.errors = log.ErrorCount();
+    f.errors = rig.log.ErrorCount();
     return f;
 }
 
