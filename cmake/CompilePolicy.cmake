@@ -1,8 +1,19 @@
 # One target carries the language level and the warning set for every target of the project.
 add_library(zentyl_policy INTERFACE)
 target_compile_features(zentyl_policy INTERFACE cxx_std_20)
-target_compile_options(zentyl_policy INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_options(zentyl_policy INTERFACE -Wall -Wextra -Wpedantic -Wold-style-cast
+                                               -Wnon-virtual-dtor -Woverloaded-virtual)
 target_include_directories(zentyl_policy INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+
+# Targets that use Qt add: no implicit conversion of char strings to QString (the code says
+# which encoding), no narrowing conversions between signal and slot arguments, and none of the
+# API Qt deprecated up to 6.4, the oldest release we build with (Qt before 6.5 reads the older
+# name of the switch).
+add_library(zentyl_qt_policy INTERFACE)
+target_link_libraries(zentyl_qt_policy INTERFACE zentyl_policy)
+target_compile_definitions(zentyl_qt_policy INTERFACE
+  QT_NO_CAST_FROM_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_DISABLE_DEPRECATED_UP_TO=0x060400 QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
 if(ZENTYL_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

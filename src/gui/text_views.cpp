@@ -60,7 +60,7 @@ void LineView::Flush() {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText((line_count_ == 0 ? QString() : QStringLiteral("\n")) +
-                      lines.join(QChar('\n')));
+                      lines.join(u'\n'));
     line_count_ += static_cast<int>(lines.size());
     if (at_end) bar->setValue(bar->maximum());
 }
@@ -71,7 +71,7 @@ void LineView::SetLines(const std::vector<std::string>& utf8_lines) {
     lines.reserve(static_cast<qsizetype>(utf8_lines.size()));
     for (const std::string& line : utf8_lines)
         lines.append(ToQ(line));
-    setPlainText(lines.join(QChar('\n')));
+    setPlainText(lines.join(u'\n'));
     line_count_ = static_cast<int>(lines.size());
 }
 
