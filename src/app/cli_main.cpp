@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/cli_commands.h"
+#include "app/cli_platform.h"
 
 namespace zentyl::cli {
 
@@ -10,7 +11,9 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"inventory", "TASK: print the task's inventory, then its stored protocol", RunInventory},
         {"resave", "TASK: load the task and save it again (with an archive copy)", RunResave},
-        {"run", "[--ports LIST] TASK...: run the tasks, print the protocol, save the results",
+        {"run",
+         "[--ports LIST] [--shift] [--ctrl] [--m] TASK...: run the tasks, print the protocol, "
+         "save the results",
          RunCommand},
         {"table", "TASK: print the data table built after loading (tab-separated)", RunTable},
         {"export-asq", "TASK [--folder DIR]: write the ASQ import file, print its path",
@@ -32,13 +35,14 @@ void PrintUsage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string first = argc > 1 ? argv[1] : "";
+    const std::vector<std::string> args = zentyl::cli::ProgramArguments(argc, argv);
+    const std::string first = args.empty() ? "" : args[0];
     if (first.empty() || first == "--help" || first == "-h") {
         PrintUsage(first.empty() ? stderr : stdout);
         return first.empty() ? 2 : 0;
     }
     for (const auto& c : zentyl::cli::Commands()) {
-        if (first == c.name) return c.run(std::vector<std::string>(argv + 2, argv + argc));
+        if (first == c.name) return c.run(std::vector<std::string>(args.begin() + 1, args.end()));
     }
     std::fprintf(stderr, "zentyl-cli: unknown command '%s' (see zentyl-cli --help)\n",
                  first.c_str());

@@ -191,6 +191,7 @@ class MainWindow : public QMainWindow {
     std::function<std::string(AppContext&)> export_asq_;
     std::string run_outcome_;
     bool run_preparing_ = false;
+    bool m_key_held_ = false;  // the M key is down (read by the run command)
     bool close_after_run_ = false;
 
     // Auto mode.

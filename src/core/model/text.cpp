@@ -190,4 +190,9 @@ std::string PathToUtf8(const std::filesystem::path& path) {
     return std::string(s.begin(), s.end());
 }
 
+std::filesystem::path PathFromTaskText(std::string_view text) {
+    std::filesystem::path path = PathFromUtf8(ReplaceAll(text, "\\", "/"));
+    return path.make_preferred();
+}
+
 }  // namespace zentyl

@@ -49,4 +49,7 @@ namespace zentyl {
 // UTF-8 text <-> path, the same on every platform.
 std::filesystem::path PathFromUtf8(std::string_view text);
 std::string PathToUtf8(const std::filesystem::path& path);
+// A path as the operator writes it in a task or settings file (FILE, INSERT_STRING, FOLDER):
+// "\" and "/" both separate folders, on every platform; the result uses the native separator.
+std::filesystem::path PathFromTaskText(std::string_view text);
 }  // namespace zentyl

@@ -42,39 +42,38 @@ TEST_P(LinkChoice, TakesTheOpenLineAndKeepsItWhileItIsOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, LinkChoice,
-    ::testing::Values(
-        ChoiceCase{"NothingOpen", [](auto&, auto&, auto&) {}, "none"},
-        ChoiceCase{"SerialPortOpen", [](auto& p, auto&, auto&) { p.Open("COM1", 9600); },
-                   "serial"},
-        ChoiceCase{"TcpConnected", [](auto&, auto& t, auto&) { OpenTcp(t); }, "tcp"},
-        ChoiceCase{"BothOpenSerialFirst",
-                   [](auto& p, auto& t, auto&) {
-                       OpenTcp(t);
-                       p.Open("COM1", 9600);
-                   },
-                   "serial"},
-        ChoiceCase{"TcpInUseStaysWhenThePortOpens",
-                   [](auto& p, auto& t, auto& l) {
-                       OpenTcp(t);
-                       l.InUse();
-                       p.Open("COM1", 9600);
-                   },
-                   "tcp"},
-        ChoiceCase{"ClosedLineGivesWayToTheOpenOne",
-                   [](auto& p, auto& t, auto& l) {
-                       p.Open("COM1", 9600);
-                       l.InUse();
-                       p.Close();
-                       OpenTcp(t);
-                   },
-                   "tcp"},
-        ChoiceCase{"ClosedLineAndNothingElse",
-                   [](auto& p, auto&, auto& l) {
-                       p.Open("COM1", 9600);
-                       l.InUse();
-                       p.Close();
-                   },
-                   "none"}),
+    ::testing::Values(ChoiceCase{"NothingOpen", [](auto&, auto&, auto&) {}, "none"},
+                      ChoiceCase{"SerialPortOpen",
+                                 [](auto& p, auto&, auto&) { p.Open("COM1", 9600); }, "serial"},
+                      ChoiceCase{"TcpConnected", [](auto&, auto& t, auto&) { OpenTcp(t); }, "tcp"},
+                      ChoiceCase{"BothOpenSerialFirst",
+                                 [](auto& p, auto& t, auto&) {
+                                     OpenTcp(t);
+                                     p.Open("COM1", 9600);
+                                 },
+                                 "serial"},
+                      ChoiceCase{"TcpInUseStaysWhenThePortOpens",
+                                 [](auto& p, auto& t, auto& l) {
+                                     OpenTcp(t);
+                                     l.InUse();
+                                     p.Open("COM1", 9600);
+                                 },
+                                 "tcp"},
+                      ChoiceCase{"ClosedLineGivesWayToTheOpenOne",
+                                 [](auto& p, auto& t, auto& l) {
+                                     p.Open("COM1", 9600);
+                                     l.InUse();
+                                     p.Close();
+                                     OpenTcp(t);
+                                 },
+                                 "tcp"},
+                      ChoiceCase{"ClosedLineAndNothingElse",
+                                 [](auto& p, auto&, auto& l) {
+                                     p.Open("COM1", 9600);
+                                     l.InUse();
+                                     p.Close();
+                                 },
+                                 "none"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConveyorTest, LinkIsLostOnlyWhenTheDeviceWentAwayUnderIt) {

@@ -136,8 +136,9 @@ TEST_F(ExportTest, AsqFolderCodeCommentAndMessage) {
     EXPECT_EQ(bytes.substr(0, bytes.find('\n') + 1), "$|4|31122011|12|\xCE\xF2\xF7\xB8\xF2\r\n");
     EXPECT_EQ(bytes.substr(bytes.find('\n') + 1, 3), "12|");
     ASSERT_EQ(f.ui.messages.size(), 1u);
-    EXPECT_EQ(f.ui.messages[0],
-              "Файл '01220111231235958.ASQ'\r\nсохранён в папку '" + PathToUtf8(folder) + "/'");
+    EXPECT_EQ(f.ui.messages[0], "Файл '01220111231235958.ASQ'\r\nсохранён в папку '" +
+                                    PathToUtf8(folder) +
+                                    static_cast<char>(fs::path::preferred_separator) + "'");
 
     // Only one level of folder is made.
     f.task.OptionsNode->SetProp("ASQ_FOLDER", PathToUtf8(dir_ / "a" / "b"));
