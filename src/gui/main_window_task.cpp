@@ -161,7 +161,7 @@ void MainWindow::FillArchiveView() {
 void MainWindow::FillLaunchHistoryView() {
     history_->clear();
     for (const std::string& line : app_.LaunchHistoryList) {
-        new QTreeWidgetItem(history_, ToQ(line).split(QChar('\t')));
+        new QTreeWidgetItem(history_, ToQ(line).split(u'\t'));
     }
 }
 

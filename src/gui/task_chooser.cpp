@@ -121,10 +121,10 @@ namespace {
 // Keeps the file name and as much of the folder as fits, dropping leading folders.
 QString ShortenPath(const QString& path, const QFontMetrics& metrics, int width) {
     if (metrics.horizontalAdvance(path) <= width) return path;
-    QStringList parts = QDir::fromNativeSeparators(path).split('/');
+    QStringList parts = QDir::fromNativeSeparators(path).split(u'/');
     while (parts.size() > 1) {
         parts.removeFirst();
-        const QString candidate = QStringLiteral("…/") + parts.join('/');
+        const QString candidate = QStringLiteral("…/") + parts.join(u'/');
         if (metrics.horizontalAdvance(candidate) <= width || parts.size() == 1) return candidate;
     }
     return path;

@@ -59,8 +59,7 @@ void LineView::Flush() {
     // One insertion for the whole batch keeps the document's layout work linear.
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText((line_count_ == 0 ? QString() : QStringLiteral("\n")) +
-                      lines.join(QChar('\n')));
+    cursor.insertText((line_count_ == 0 ? QString() : QStringLiteral("\n")) + lines.join(u'\n'));
     line_count_ += static_cast<int>(lines.size());
     if (at_end) bar->setValue(bar->maximum());
 }
@@ -71,7 +70,7 @@ void LineView::SetLines(const std::vector<std::string>& utf8_lines) {
     lines.reserve(static_cast<qsizetype>(utf8_lines.size()));
     for (const std::string& line : utf8_lines)
         lines.append(ToQ(line));
-    setPlainText(lines.join(QChar('\n')));
+    setPlainText(lines.join(u'\n'));
     line_count_ = static_cast<int>(lines.size());
 }
 

@@ -22,7 +22,7 @@ class ObjectEditTest : public GuiTest {
         view.selectAll();
         QTest::keyClick(&view, Qt::Key_Delete);
         // Typed line by line (the test keyboard knows ASCII only).
-        const QStringList lines = text.split('\n');
+        const QStringList lines = text.split(u'\n');
         for (int i = 0; i < lines.size(); ++i) {
             if (i > 0) QTest::keyClick(&view, Qt::Key_Return);
             QTest::keyClicks(&view, lines[i]);

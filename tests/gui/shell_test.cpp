@@ -160,7 +160,7 @@ TEST_F(ShellTest, ProtocolViewTakesLinesFromAnotherThreadInOrder) {
     });
     writer.join();
     EXPECT_EQ(view.LineCount(), 20000);
-    const QStringList lines = view.toPlainText().split('\n');
+    const QStringList lines = view.toPlainText().split(u'\n');
     ASSERT_EQ(lines.size(), 20000);
     EXPECT_EQ(lines.front(), QStringLiteral("0"));
     EXPECT_EQ(lines.back(), QStringLiteral("19999"));

@@ -71,7 +71,8 @@ TNode::~TNode() {
     while (!pending.empty()) {
         std::unique_ptr<TNode> n = std::move(pending.back());
         pending.pop_back();
-        for (auto& c : n->children_) pending.push_back(std::move(c));
+        for (auto& c : n->children_)
+            pending.push_back(std::move(c));
         n->children_.clear();
     }
 }
@@ -103,10 +104,13 @@ void TNode::MoveChild(int from, int to) {
     children_.insert(children_.begin() + to, std::move(node));
 }
 
-void TNode::DeleteChild(TNode* child) { Detach(child).reset(); }
+void TNode::DeleteChild(TNode* child) {
+    Detach(child).reset();
+}
 
 void TNode::DeleteChildren() {
-    while (!children_.empty()) DeleteChild(children_.back().get());
+    while (!children_.empty())
+        DeleteChild(children_.back().get());
 }
 
 std::unique_ptr<TNode> TNode::Detach(TNode* child) {
@@ -211,7 +215,9 @@ void TNode::SetProp(std::string_view name, std::string_view value) {
     }
 }
 
-void TNode::SetPropInt(std::string_view name, long long value) { SetProp(name, IntToStr(value)); }
+void TNode::SetPropInt(std::string_view name, long long value) {
+    SetProp(name, IntToStr(value));
+}
 
 void TNode::DeleteProp(std::string_view name) {
     const int i = FindPropLine(Props, name);
@@ -228,8 +234,12 @@ void SetLinesFromText(std::vector<std::string>& lines, std::string_view text) {
 }
 }  // namespace
 
-void TNode::SetPropsText(std::string_view text) { SetLinesFromText(Props, text); }
-void TNode::SetInfoText(std::string_view text) { SetLinesFromText(Info, text); }
+void TNode::SetPropsText(std::string_view text) {
+    SetLinesFromText(Props, text);
+}
+void TNode::SetInfoText(std::string_view text) {
+    SetLinesFromText(Info, text);
+}
 
 void TNode::Assign(const TNode& source) {
     Props = source.Props;
@@ -237,7 +247,9 @@ void TNode::Assign(const TNode& source) {
     CellHandler = source.CellHandler;
 }
 
-bool TNode::IsType(std::string_view type) const { return GetProp("TYPE", "") == type; }
+bool TNode::IsType(std::string_view type) const {
+    return GetProp("TYPE", "") == type;
+}
 
 bool TNode::HasCellHandler() {
     bool found = false;
@@ -246,7 +258,9 @@ bool TNode::HasCellHandler() {
     return found;
 }
 
-bool TNode::IsBinDataType() const { return EqualsNoCase(GetProp("TYPE", ""), kBinDataType); }
+bool TNode::IsBinDataType() const {
+    return EqualsNoCase(GetProp("TYPE", ""), kBinDataType);
+}
 
 std::string TNode::RenderCell(TNode& column) {
     bool found = false;
@@ -288,7 +302,8 @@ int TNode::CountCellNodes() {
         TNode* n = stack.back();
         stack.pop_back();
         if (n->HasCellHandler()) ++count;
-        for (auto& c : n->children_) stack.push_back(c.get());
+        for (auto& c : n->children_)
+            stack.push_back(c.get());
     }
     return count;
 }
@@ -326,7 +341,8 @@ TNode* TNode::FindNext(Match match, WalkMode mode, const TNode* start) {
     if (parent_) {
         top = parent_;
         if (mode == wmTree) {
-            while (top->parent_) top = top->parent_;
+            while (top->parent_)
+                top = top->parent_;
         }
     }
     for (TNode* n = NextPreOrder(this, top); n; n = NextPreOrder(n, top)) {

@@ -16,7 +16,7 @@ enum WalkMode { wmTree = 0, wmBranch = 1, wmChildren = 2 };
 // One object of a task tree. All of its data are text properties in file order; the node owns
 // its children and knows its parent.
 class TNode {
-public:
+  public:
     TNode() = default;
     ~TNode();
     TNode(const TNode&) = delete;
@@ -73,7 +73,7 @@ public:
     TNode* FindNextCellNode(WalkMode mode, const TNode* start);
     void PruneEmptyNodes();
 
-private:
+  private:
     template <class Match>
     TNode* FindNext(Match match, WalkMode mode, const TNode* start);
 

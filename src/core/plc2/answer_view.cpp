@@ -4,11 +4,11 @@
 #include "core/exchange/frame.h"
 #include "core/exchange/hex.h"
 #include "core/exchange/request_record.h"
+#include "core/log/run_log.h"
 #include "core/model/text.h"
 #include "core/plc1/answer_lines.h"
 #include "core/plc1/frame_mask.h"
 #include "core/plc2/plc2_context.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 

@@ -4,6 +4,7 @@
 
 #include "core/exchange/conveyor.h"
 #include "core/exchange/request_record.h"
+#include "core/log/run_log.h"
 #include "core/model/codepage.h"
 #include "core/model/node.h"
 #include "core/model/text.h"
@@ -12,7 +13,6 @@
 #include "core/plc2/answer_view.h"
 #include "core/plc2/plc2_names.h"
 #include "core/plc2/queue.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 namespace {

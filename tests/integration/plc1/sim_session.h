@@ -3,25 +3,21 @@
 // network on pseudo-terminals.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/channels/local_session.h"
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/conveyor.h"
 #include "core/model/node.h"
-#include "core/platform/clock.h"
-#include "core/run/run_log.h"
 #include "sim/sim_network.h"
 #include "src/platform_qt/qt_serial_port.h"
 #include "src/platform_qt/qt_tcp_client.h"
+#include "tests/support/exchange_rig.h"
 
 namespace zentyl::testing {
 
-class SimSessionTest : public ::testing::Test {
+class SimSessionTest : public ::testing::Test,
+                       protected ExchangeRig<RealTimeClock, QtSerialPort, QtTcpClient> {
   protected:
     SimSessionTest() {
         log.OnLine = [this](const std::string& line) {
@@ -63,18 +59,6 @@ class SimSessionTest : public ::testing::Test {
         return all;
     }
 
-    Clock& clock = SystemClock();
-    QtSerialPort port;
-    QtTcpClient tcp;
-    ByteCounters counters;
-    RunLog log{clock, counters};
-    ChannelSession session;
-    std::atomic<bool> stop{false};
-    std::function<void()> on_pass;
-    ChannelPump pump{clock, port, tcp, stop, [this] {
-                         if (on_pass) on_pass();
-                     }};
-    Conveyor conveyor{log, counters, clock, pump, port, tcp, session};
     PlcIContext ctx{conveyor, {}, nullptr, nullptr};
     PortState ports;
     std::unique_ptr<TNode> root = TNode::CreateRoot();

@@ -29,7 +29,8 @@ TEST(NodeProps, InheritanceFromChildAndOverrideEntries) {
 
 TEST(NodeProps, EmptyValueAndConversions) {
     TNode n;
-    n.SetPropsText("ADDR=\nFLAG=Yes\nON=YES\nOFF=NO\nHEX=ff\nBAD=0x1F\nGAP=1 2\nNUM=-42\nBIG=99999999999");
+    n.SetPropsText(
+        "ADDR=\nFLAG=Yes\nON=YES\nOFF=NO\nHEX=ff\nBAD=0x1F\nGAP=1 2\nNUM=-42\nBIG=99999999999");
     EXPECT_EQ(n.GetProp("ADDR", "d"), "");
     EXPECT_EQ(n.GetPropInt("ADDR", 7), 7);
     EXPECT_EQ(n.GetPropHex("ADDR", 7), 0);
@@ -175,7 +176,8 @@ TEST(NodeTree, PruneRemovesEmptyNodesWithTheirChildren) {
 TEST(NodeTree, DeepChainsDoNotExhaustTheStack) {
     auto root = TNode::CreateRoot();
     TNode* n = root.get();
-    for (int i = 0; i < 200000; ++i) n = Add(*n, "TYPE=X", i + 1);
+    for (int i = 0; i < 200000; ++i)
+        n = Add(*n, "TYPE=X", i + 1);
     n->SetProp("TYPE", "LEAF");
     int counter = 0;
     EXPECT_EQ(root->CountNodesOfType("X", counter), 199999);

@@ -1,16 +1,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/conveyor.h"
 #include "core/exchange/hex.h"
 #include "core/model/node.h"
 #include "core/plc2/plc2_context.h"
-#include "core/run/run_log.h"
+#include "tests/support/exchange_rig.h"
 #include "tests/support/fake_channels.h"
 #include "tests/support/frame_builders.h"
 #include "tests/support/virtual_clock.h"
@@ -28,7 +25,8 @@ class WallClock : public VirtualClock {
 
 // A Conveyor on fakes, a PLC-II concentrator object 2F01 and the protocol lines without their
 // prefixes.
-class Plc2Test : public ::testing::Test {
+class Plc2Test : public ::testing::Test,
+                 protected ExchangeRig<WallClock, FakeSerialPort, FakeTcpClient> {
   protected:
     Plc2Test() {
         log.OnLine = [this](const std::string& line) {
@@ -94,15 +92,6 @@ class Plc2Test : public ::testing::Test {
         record.Handler(record);
     }
 
-    WallClock clock;
-    FakeSerialPort port{clock};
-    FakeTcpClient tcp{clock};
-    ByteCounters counters;
-    RunLog log{clock, counters};
-    ChannelSession session;
-    std::atomic<bool> stop{false};
-    ChannelPump pump{clock, port, tcp, stop};
-    Conveyor conveyor{log, counters, clock, pump, port, tcp, session};
     PlcIIRunLists lists;
     PlcIIContext ctx{conveyor, lists};
     std::unique_ptr<TNode> root = TNode::CreateRoot();

@@ -41,8 +41,9 @@ RunSession::RunSession(AppContext& app, RunState& state, ExchangePlatform platfo
     : app_(app),
       state_(state),
       platform_(platform),
-      pump_(app.clock, platform.com_port, platform.tcp, state.StopRequested, std::move(host_hook)),
-      conveyor_(app.Log, app.Counters, app.clock, pump_, platform.com_port, platform.tcp, session_),
+      link_(platform.com_port, platform.tcp),
+      pump_(app.clock, link_, state.StopRequested, std::move(host_hook)),
+      conveyor_(app.Log, app.Counters, app.clock, pump_, link_, session_),
       driver_(MakeRunContext(app, state, session_.GateMode), MakeHooks()) {
     app.BuildTable = [this](AppContext&) { RebuildTable(); };
 }
