@@ -16,6 +16,10 @@ constexpr DWORD kWriteMsPerByte = 100;
 constexpr DWORD kWriteMsConstant = 1000;
 // The driver's own buffers: more than the largest answer the exchange reads in one go.
 constexpr DWORD kQueueSize = 4096;
+// A wait also looks at the driver's byte count this often: Wine signals a character on a
+// pseudo-terminal late (tens of milliseconds), which would stretch every exchange. On Windows
+// the event ends the wait first and the looks cost next to nothing.
+constexpr int kLookMs = 1;
 
 std::wstring DevicePath(const std::string& name) {
     if (name.rfind("\\\\", 0) == 0) return win32::Widen(name);
@@ -230,8 +234,12 @@ bool Win32SerialPort::WaitForReadable(int ms) {
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        const auto result = win32::WaitForHandleOrStop(
-            wait_event_, static_cast<int>(std::max<long long>(0, left.count())));
+        const int slice = static_cast<int>(std::clamp<long long>(left.count(), 0, kLookMs));
+        const auto result = win32::WaitForHandleOrStop(wait_event_, slice);
+        if (result == win32::WaitResult::TimedOut) {
+            if (Clock::now() >= deadline) return false;
+            continue;  // the byte count is looked at again
+        }
         if (result != win32::WaitResult::Ready) return false;
         if (!EndWait()) return true;
         // Some drivers (Wine's on a pseudo-terminal) also end the wait without a character; wait
