@@ -38,6 +38,8 @@ struct RunReport {
     std::string FailureReason;  // why the run was aborted (UTF-8, one line)
     // Post-run steps (table, export, save, history) that failed; each was logged as an error.
     std::vector<std::string> PostRunFailures;
+    // Error lines in the run's protocol (a concentrator not found, unanswered requests, ...).
+    int ProtocolErrors = 0;
     bool Ok() const {
         return Start == RunStart::Started && Outcome == RunOutcome::Passed &&
                PostRunFailures.empty();
@@ -49,8 +51,8 @@ struct RunReport {
 // throwing; its what() becomes the reason in the protocol.
 struct RunHooks {
     ChannelEntries Channels;
-    // Before the channels: closes the oscilloscope windows of the last run and forgets the gate
-    // port settings sent last, so the first setup of this run is always sent.
+    // Before the channels: forgets the gate port settings sent last, so the first setup of this
+    // run is always sent. (The oscilloscope windows of the last run are closed through Ui.)
     std::function<void()> PrepareRun;
     // Empties the run-wide PLC-II lists; with_data_auto_map false keeps DataAutoMap.
     std::function<void(bool with_data_auto_map)> ClearRunLists;
