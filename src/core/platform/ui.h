@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <string>
 
 namespace zentyl {
@@ -8,7 +9,7 @@ enum class UiAnswer { Yes, No, Cancel, Ok };
 // The few questions and notices the core needs from whoever shows it. The desktop program
 // answers with windows; headless programs and tests answer by a fixed policy.
 class Ui {
-public:
+  public:
     virtual ~Ui() = default;
     // A warning box with the buttons Yes, No and Cancel.
     virtual UiAnswer AskYesNoCancel(const std::string& text) = 0;
@@ -18,20 +19,42 @@ public:
     // Position within 0..ProgressMax.
     virtual void SetProgressPosition(int position) = 0;
     static constexpr int ProgressMax = 100;
+    // The long operation that showed progress is over: the progress display goes away.
+    virtual void HideProgress() {}
     // Replaces the clipboard content with a text (UTF-8). Headless programs have no clipboard.
     virtual void SetClipboardText(const std::string& /*text*/) {}
+
+  private:
+    friend class ProgressScope;
+    std::atomic<int> progress_depth_{0};
+};
+
+// Held for the length of a long operation that reports progress (loading, building, sorting).
+// When the outermost one ends, however it ends (an exception included), the progress display
+// is hidden; nested operations leave it to their caller, so it does not flicker in between.
+class ProgressScope {
+  public:
+    explicit ProgressScope(Ui& ui) : ui_(ui) { ++ui_.progress_depth_; }
+    ~ProgressScope() {
+        if (--ui_.progress_depth_ == 0) ui_.HideProgress();
+    }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+  private:
+    Ui& ui_;
 };
 
 // Answers every question with a fixed answer and ignores progress.
 class HeadlessUi : public Ui {
-public:
+  public:
     explicit HeadlessUi(UiAnswer answer = UiAnswer::No) : answer_(answer) {}
     UiAnswer AskYesNoCancel(const std::string&) override { return answer_; }
     void ShowInformation(const std::string&) override {}
     void SetProgressText(const std::string&) override {}
     void SetProgressPosition(int) override {}
 
-private:
+  private:
     UiAnswer answer_;
 };
 
