@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "core/model/task_writer.h"
 #include "core/model/text.h"
+#include "core/run/task_saver.h"
 #include "gui/dialogs.h"
 #include "gui/icons.h"
 #include "gui/main_window.h"
@@ -29,19 +29,11 @@ void MainWindow::InstallRunHooks() {
     };
     hooks.BuildTable = [this] { BuildTable(); };
     hooks.SaveTaskFile = [this] {
-        const SaveResult saved = SaveTaskFile(app_.task, app_.Log.Lines(), app_.clock.Now());
+        const SaveResult saved = SaveTaskAndRefresh(app_);
+        if (saved.FileWritten) save_action_->setEnabled(false);
         if (!saved.Ok) throw std::runtime_error(saved.Error);
-        save_action_->setEnabled(false);
     };
-    session_.SortTable = [this](DataTable& table) { SortTable(sort_, table); };
-}
-
-void MainWindow::SetExchange(ExchangeRoutine exchange) {
-    ChannelEntries& channels = session_.Driver().Hooks().Channels;
-    channels = ChannelEntries{};
-    channels.RunLocalPlcIConcentrators = [this, exchange = std::move(exchange)](TNode&) {
-        exchange(app_, session_.GetPump());
-    };
+    session_.SortTable = [this](DataTable& table) { SortTable(sort_, table, &app_.ui); };
 }
 
 void MainWindow::RequestStop() {
@@ -91,7 +83,6 @@ void MainWindow::RunTask() {
     }
     run_preparing_ = false;
     if (start != RunStart::Started) return;
-    run_outcome_.clear();
     counters_.Pending = 0;
     counters_.Active = 0;
     worker_->Start([this] { session_.Driver().ExecuteTask(); });
@@ -102,10 +93,15 @@ void MainWindow::FinishRun(std::exception_ptr failure) {
     (void)failure;  // the driver's ExecuteTask ends its own failures; only the outcome counts
     log_view_->Flush();
     driver.FinishRun();
-    run_outcome_ = std::string(OutcomeText(driver.Outcome()));
     if (driver.Outcome() == RunOutcome::UserStop) app_.Start.AutoMode = false;
     FillArchiveView();
-    RefreshStatusBar();
+    // The run is over: the queues are as the Conveyor left them (emptied), and the protocol's
+    // timer stopped with the summary.
+    const Conveyor& conveyor = session_.GetConveyor();
+    counters_.Pending = conveyor.PendingQueue().Count();
+    counters_.Active = conveyor.ActiveQueue().Count();
+    RefreshQueuePanel();
+    LogTick();
     emit RunFinished();
     if (close_after_run_) close();
 }

@@ -2,12 +2,18 @@
 #include <QWidget>
 #include <string>
 
+class QScreen;
+
 class QLabel;
 class QProgressBar;
 
 namespace zentyl {
 
-// The small always-on-top window that shows what a long operation is doing.
+// Moves a window so that its frame is centred on the screen that holds `anchor` (or its own).
+void CentreOnScreen(QWidget& window, const QWidget* anchor = nullptr);
+
+// The small always-on-top window that shows what a long operation is doing, centred on the
+// screen.
 class ProgressWindow : public QWidget {
     Q_OBJECT
   public:
@@ -18,6 +24,9 @@ class ProgressWindow : public QWidget {
     int Position() const;
     int Maximum() const;
     QString Text() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
     QLabel* label_;

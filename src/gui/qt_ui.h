@@ -23,6 +23,7 @@ class QtUi : public QObject, public Ui {
     void ShowInformation(const std::string& text) override;
     void SetProgressText(const std::string& text) override;
     void SetProgressPosition(int position) override;
+    void HideProgress() override;
 
   private:
     // Runs fn on the window thread; waits for it when `wait` is set.
