@@ -30,7 +30,8 @@ void MainWindow::InstallRunHooks() {
     hooks.BuildTable = [this] { BuildTable(); };
     hooks.SaveTaskFile = [this] {
         const SaveResult saved = SaveTaskAndRefresh(app_);
-        if (saved.FileWritten) save_action_->setEnabled(false);
+        // Results that could not be written stay offered for saving.
+        save_action_->setEnabled(!saved.FileWritten && !app_.task.TaskReadOnly);
         if (!saved.Ok) throw std::runtime_error(saved.Error);
     };
     session_.SortTable = [this](DataTable& table) { SortTable(sort_, table, &app_.ui); };
@@ -51,8 +52,12 @@ void MainWindow::SetRunningState(bool running) {
                 : QStringLiteral("'Click' - получить новые данные\r\n'Ctrl+Click' - "
                                  "прочитать только недостающие данные (PLC-II)\r\n"
                                  "'Shift+Click' - загрузить запросы (PLC-II)"));
-    // While the worker uses the task's objects the window shows none of them.
-    if (running) object_view_->Forget();
+    // While the worker uses the task's objects the window shows none of them, and nothing is
+    // saved but by the run itself at its end.
+    if (running) {
+        object_view_->Forget();
+        save_action_->setEnabled(false);
+    }
     tabs_->setTabVisible(tabs_->indexOf(object_page_), !running);
     tabs_->setTabVisible(tabs_->indexOf(history_page_), !running);
     tabs_->setTabVisible(tabs_->indexOf(archive_page_),

@@ -23,6 +23,7 @@
 #include "gui/table_view.h"
 #include "gui/task_chooser.h"
 #include "gui/text_views.h"
+#include "gui/wait_cursor.h"
 
 namespace zentyl {
 
@@ -120,22 +121,26 @@ void MainWindow::OpenTask() {
 }
 
 bool MainWindow::SaveTask() {
+    // The worker owns the task's objects while a run is under way; the run saves at its end.
+    if (RunInProgress()) return false;
     CommitObjectEdit();
     // Widths the user gave the columns go into the file with it.
     table_->StoreWidths();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     // The file lists the meters in the order the table shows them. Whatever becomes of that,
     // the task is saved; a failure of the reordering is reported afterwards.
     std::exception_ptr reorder_failure;
-    try {
-        ReorderMetersToTable(session_.Table());
-    } catch (...) {
-        reorder_failure = std::current_exception();
+    SaveResult result;
+    {
+        const WaitCursor busy;
+        try {
+            ReorderMetersToTable(session_.Table());
+        } catch (...) {
+            reorder_failure = std::current_exception();
+        }
+        result = SaveTaskAndRefresh(app_);
+        if (result.FileWritten) save_action_->setEnabled(false);
+        FillArchiveView();
     }
-    const SaveResult result = SaveTaskAndRefresh(app_);
-    if (result.FileWritten) save_action_->setEnabled(false);
-    FillArchiveView();
-    QApplication::restoreOverrideCursor();
     if (!result.Ok) {
         CurrentDialogs().Ask(this, QMessageBox::Warning, ToQ(app_.Version.AppTitle),
                              ToQ(result.Error), QMessageBox::Ok);

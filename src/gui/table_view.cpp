@@ -14,6 +14,7 @@
 #include "core/model/node.h"
 #include "gui/table_painting.h"
 #include "gui/text_views.h"
+#include "gui/wait_cursor.h"
 
 namespace zentyl {
 
@@ -262,9 +263,10 @@ void TableView::HeaderClicked(int column, Qt::KeyboardModifiers modifiers) {
                           modifiers & Qt::AltModifier)) {
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    SortTable(sort_, grid_, &ui_);
-    QApplication::restoreOverrideCursor();
+    {
+        const WaitCursor busy;
+        SortTable(sort_, grid_, &ui_);
+    }
     Reload();
     emit Sorted();
 }
