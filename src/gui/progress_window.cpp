@@ -3,24 +3,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "core/platform/ui.h"
+#include "gui/screen_place.h"
 #include "gui/text_views.h"
 
 namespace zentyl {
-
-void CentreOnScreen(QWidget& window, const QWidget* anchor) {
-    QScreen* screen = anchor && anchor->isVisible() ? anchor->screen() : window.screen();
-    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    // A window's position is that of its frame; before the window manager has added the frame
-    // the window alone is centred.
-    const QSize frame = window.frameGeometry().size();
-    const QRect area = screen->availableGeometry();
-    window.move(area.center() - QPoint(frame.width() / 2, frame.height() / 2) + QPoint(1, 1));
-}
 
 ProgressWindow::ProgressWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
@@ -44,18 +33,30 @@ ProgressWindow::ProgressWindow(QWidget* parent)
 
 void ProgressWindow::showEvent(QShowEvent* event) {
     CentreOnScreen(*this);
+    refreshed_.invalidate();
     QWidget::showEvent(event);
 }
 
 void ProgressWindow::SetProgressText(const std::string& text) {
     label_->setText(ToQ(text));
-    if (isVisible()) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    Refresh(true);
 }
 
 void ProgressWindow::SetProgressPosition(int value) {
     if (value == bar_->value() && value != bar_->minimum() && value != bar_->maximum()) return;
     bar_->setValue(value);
-    if (isVisible()) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The ends are always shown: an operation that starts or finishes is seen to do so.
+    Refresh(value == bar_->minimum() || value == bar_->maximum());
+}
+
+void ProgressWindow::Refresh(bool now) {
+    // The window repaints and the timers run, but a long operation that moves the bar thousands
+    // of times pays for that only as often as the eye can follow.
+    constexpr int kRefreshMs = 25;
+    if (!isVisible()) return;
+    if (!now && refreshed_.isValid() && refreshed_.elapsed() < kRefreshMs) return;
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    refreshed_.restart();
 }
 
 int ProgressWindow::Position() const {

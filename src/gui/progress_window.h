@@ -1,16 +1,12 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QWidget>
 #include <string>
-
-class QScreen;
 
 class QLabel;
 class QProgressBar;
 
 namespace zentyl {
-
-// Moves a window so that its frame is centred on the screen that holds `anchor` (or its own).
-void CentreOnScreen(QWidget& window, const QWidget* anchor = nullptr);
 
 // The small always-on-top window that shows what a long operation is doing, centred on the
 // screen.
@@ -29,8 +25,12 @@ class ProgressWindow : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // Processes pending window messages: at once (`now`), or when the last time is a moment ago.
+    void Refresh(bool now);
+
     QLabel* label_;
     QProgressBar* bar_;
+    QElapsedTimer refreshed_;
 };
 
 }  // namespace zentyl

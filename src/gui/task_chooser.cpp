@@ -20,7 +20,7 @@
 #include "core/model/text.h"
 #include "core/run/app_context.h"
 #include "gui/dialogs.h"
-#include "gui/progress_window.h"
+#include "gui/screen_place.h"
 #include "gui/text_views.h"
 
 namespace zentyl {

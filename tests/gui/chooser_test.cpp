@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTreeWidget>
 
 #include "core/model/launch_history.h"
@@ -111,9 +110,7 @@ TEST_F(ChooserTest, TheChooserIsAFixedDialogInTheMiddleOfTheScreen) {
         EXPECT_TRUE(chooser.windowFlags().testFlag(Qt::CustomizeWindowHint));
         EXPECT_FALSE(chooser.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
         EXPECT_EQ(chooser.minimumSize(), chooser.maximumSize());
-        const QPoint centre = chooser.screen()->availableGeometry().center();
-        const QPoint mine = chooser.frameGeometry().center();
-        EXPECT_LE((mine - centre).manhattanLength(), 2) << mine.x() << "," << mine.y();
+        EXPECT_TRUE(CentredOnScreen(chooser));
         chooser.reject();
     });
 }

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -84,6 +85,14 @@ void ChooseFromMenu(QWidget& target, const QPoint& at, const char* menu, const c
     }
     shown->close();
     action.trigger();
+}
+
+::testing::AssertionResult CentredOnScreen(const QWidget& window) {
+    const QPoint centre = window.screen()->availableGeometry().center();
+    const QPoint mine = window.frameGeometry().center();
+    if ((mine - centre).manhattanLength() <= 2) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "centre at " << mine.x() << "," << mine.y()
+                                         << ", the screen's at " << centre.x() << "," << centre.y();
 }
 
 void SetExchange(Desktop& desktop, ExchangeRoutine exchange) {

@@ -53,6 +53,9 @@ void ClickTool(MainWindow& w, const char* action);
 // right click does, and then the item is chosen.
 void ChooseFromMenu(QWidget& target, const QPoint& at, const char* menu, const char* item);
 
+// Whether the window's frame stands in the middle of its screen (within two pixels).
+::testing::AssertionResult CentredOnScreen(const QWidget& window);
+
 // What a run does on the worker thread instead of serving the task's channels.
 using ExchangeRoutine = std::function<void(AppContext& app, Pump& pump)>;
 void SetExchange(Desktop& desktop, ExchangeRoutine exchange);

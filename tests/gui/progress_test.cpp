@@ -1,7 +1,6 @@
 // The progress window: it comes with long operations (loading, building the table, sorting) and
 // goes when they end, however they end; it stands in the middle of the screen.
 #include <QHeaderView>
-#include <QScreen>
 
 #include "gui/progress_window.h"
 #include "gui/table_view.h"
@@ -86,9 +85,7 @@ TEST_F(ProgressTest, TheProgressWindowStandsInTheMiddleOfTheScreen) {
     ProgressWindow& progress = desktop_->Progress();
     progress.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
-    const QPoint centre = progress.screen()->availableGeometry().center();
-    const QPoint mine = progress.frameGeometry().center();
-    EXPECT_LE((mine - centre).manhattanLength(), 2) << mine.x() << "," << mine.y();
+    EXPECT_TRUE(CentredOnScreen(progress));
     progress.hide();
 }
 
