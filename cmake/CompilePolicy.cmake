@@ -1,7 +1,17 @@
 # One target carries the language level and the warning set for every target of the project.
 add_library(zentyl_policy INTERFACE)
 target_compile_features(zentyl_policy INTERFACE cxx_std_20)
-target_compile_options(zentyl_policy INTERFACE -Wall -Wextra -Wpedantic)
+if(MSVC)
+  # Sources and message texts are UTF-8; the standard, not the compiler's leniency.
+  target_compile_options(zentyl_policy INTERFACE /W4 /utf-8 /permissive- /Zc:__cplusplus)
+else()
+  target_compile_options(zentyl_policy INTERFACE -Wall -Wextra -Wpedantic)
+endif()
+if(WIN32)
+  # The Win32 API in its Unicode form, without the min/max macros that break std::min.
+  target_compile_definitions(zentyl_policy INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                                                     _WIN32_WINNT=0x0601)
+endif()
 target_include_directories(zentyl_policy INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
 
 if(ZENTYL_SANITIZE)
@@ -25,6 +35,12 @@ function(zentyl_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE zentyl_policy ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (Wine) every start costs: one CTest entry runs the whole program.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    return()
+  endif()
   # The environment travels through a launcher: a list-valued ENVIRONMENT property does not
   # survive test discovery.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env

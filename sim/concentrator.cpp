@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/model/codepage.h"
+#include "sim/device_time.h"
 #include "sim/meter_data.h"
 #include "sim/plc1_codes.h"
 
@@ -15,7 +16,6 @@ constexpr int kPlcCells = 16;
 // enough that a program sending meter frames back to back at 38400 bit/s never fills the buffer.
 constexpr double kPlcCellBusyDays = 0.060 / 86400.0;
 constexpr int kMaxRecords = 22;  // (255 - 3) / 11
-constexpr const char* kDefaultVersion = "ZS-1 PLC-I 2.14 (simulated)";
 
 std::uint8_t Lo(int v) {
     return static_cast<std::uint8_t>(v & 0xFF);
@@ -24,69 +24,24 @@ std::uint8_t Hi(int v) {
     return static_cast<std::uint8_t>((v >> 8) & 0xFF);
 }
 
-int SpeedCode(int speed) {
-    return speed == 38400 ? 0 : speed == 19200 ? 1 : 2;
-}
-
-// 0 = Monday; day 0 of DateTime (1899-12-30) was a Saturday.
-int Weekday(DateTime t) {
-    const long long day = static_cast<long long>(std::floor(t.Days()));
-    return static_cast<int>(((day + 5) % 7 + 7) % 7);
-}
-
-std::optional<DateTime> ValidDate(int year, int month, int day, int hour, int minute, int second) {
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) {
-        return std::nullopt;
-    }
-    const CalendarTime c{year, month, day, hour, minute, second, 0};
-    const DateTime t = DateTime::FromCalendar(c);
-    const CalendarTime back = t.ToCalendar();
-    if (back.day != day || back.month != month) return std::nullopt;  // 31 April and the like
-    return t;
-}
-
-int HexDigit(std::uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 }  // namespace
 
-bool IsIntelHexLine(const std::uint8_t* text, int length, bool& end_of_file) {
-    end_of_file = false;
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n'))
-        --length;
-    if (length < 11 || text[0] != ':' || (length - 1) % 2 != 0) return false;
-    std::vector<std::uint8_t> bytes;
-    for (int i = 1; i < length; i += 2) {
-        const int h = HexDigit(text[i]);
-        const int l = HexDigit(text[i + 1]);
-        if (h < 0 || l < 0) return false;
-        bytes.push_back(static_cast<std::uint8_t>(h * 16 + l));
-    }
-    if (bytes.size() != static_cast<std::size_t>(bytes[0]) + 5) return false;
-    std::uint8_t sum = 0;
-    for (std::uint8_t b : bytes)
-        sum = static_cast<std::uint8_t>(sum + b);
-    if (sum != 0) return false;
-    end_of_file = bytes[3] == 0x01;
-    return true;
-}
-
 Concentrator::Concentrator(ConcentratorConfig config, DateTime started)
-    : config_(std::move(config)),
-      address_(config_.address),
-      speed_(config_.speed),
-      netsize_(config_.netsize),
-      billing_day_(config_.billing_day),
-      password_(config_.password),
+    : SimDevice(std::move(config)),
+      netsize_(Config().netsize),
+      billing_day_(Config().billing_day),
       restarted_(started) {}
 
-bool Concentrator::Takes(std::uint16_t receiver, bool line_first, bool general_owned) const {
-    if (receiver == address_) return true;
-    return receiver == kGeneralAddress && line_first && !general_owned;
+std::uint16_t Concentrator::GeneralAddress() const {
+    return kGeneralAddress;
+}
+
+const char* Concentrator::DefaultVersion() const {
+    return "ZS-1 PLC-I 2.14 (simulated)";
+}
+
+void Concentrator::Changed(std::uint8_t code, DateTime /*now*/) {
+    if (code == kSetPassword) unlocked_once_ = false;
 }
 
 bool Concentrator::ServesMeter(std::uint16_t receiver) const {
@@ -95,13 +50,13 @@ bool Concentrator::ServesMeter(std::uint16_t receiver) const {
 }
 
 bool Concentrator::HasMeter(int number) const {
-    return std::binary_search(config_.meters.begin(), config_.meters.end(), number);
+    return std::binary_search(Config().meters.begin(), Config().meters.end(), number);
 }
 
 bool Concentrator::IsProtectedCommand(std::uint8_t code) const {
     if (code == kSetPtEnable || PlcICodeName(code).empty()) return false;
     // A firmware upload that was let in goes on line by line.
-    if (code == kSetHexString && (fw_expected_ >= 0 || fw_erased_)) return false;
+    if (code == kSetHexString && firmware_.Active()) return false;
     return code < kCommProtected || (code >= kSetHotReset && code < kGetConfig && code != kGetMem);
 }
 
@@ -119,57 +74,35 @@ std::optional<std::vector<std::uint8_t>> Concentrator::Handle(const Frame& reque
 
 std::optional<std::vector<std::uint8_t>> Concentrator::Dispatch(const std::uint8_t* q, int length,
                                                                 DateTime now) {
+    if (auto answer = SharedCommand(q, length, now)) return answer;
     if (q[0] >= kGetConfig) return Reading(q, length, now);
-    if (q[0] >= kSetHexStream && q[0] != kSetClearLp && q[0] != kSetDFlags && q[0] != kSetClearSt) {
-        return Firmware(q, length);
-    }
+    if (IsFirmwareCode(q[0])) return Firmware(q, length);
     return Setting(q, length, now);
 }
 
 std::optional<std::vector<std::uint8_t>> Concentrator::Setting(const std::uint8_t* q, int length,
                                                                DateTime now) {
-    const DateTime device_now = DateTime(now.Days() + clock_offset_);
+    const DateTime device_now = DeviceNow(now);
     switch (q[0]) {
         case kSetConfig:
             if (length < 4) return std::nullopt;
             netsize_ = q[1] | (q[2] << 8);
             config_flags_ = q[3];
             return Payload{kSetConfig};
-        case kSetTimeDate: {
-            if (length < 8) return std::nullopt;
-            const auto t = ValidDate(2000 + q[7], q[6] + 1, q[5] + 1, q[3], q[2], q[1]);
-            if (!t) return Payload{kSetTimeDate, 0xFF};
-            clock_offset_ = t->Days() - now.Days();
-            return Payload{kSetTimeDate};
-        }
         case kSetRtcPpm:
             if (length < 2) return std::nullopt;
             rtc_ppm_ = static_cast<std::int8_t>(q[1]);
             return Payload{kSetRtcPpm};
-        case kSetAddr:
-            if (length < 3) return std::nullopt;
-            address_ = static_cast<std::uint16_t>(q[1] | (q[2] << 8));
-            return Payload{kSetAddr};
         case kSetFtdmy:
-            netsize_ = config_.netsize;
+            netsize_ = Config().netsize;
             config_flags_ = 0;
-            billing_day_ = config_.billing_day;
+            billing_day_ = Config().billing_day;
             rtc_ppm_ = 0;
             return Payload{kSetFtdmy};
-        case kSetBaudRate:
-            if (length < 2) return std::nullopt;
-            if (q[1] > 2) return Payload{kSetBaudRate, 0xFF};
-            speed_ = q[1] == 0 ? 38400 : q[1] == 1 ? 19200 : 9600;
-            return Payload{kSetBaudRate, q[1]};
         case kSetBillingDay:
             if (length < 2) return std::nullopt;
             billing_day_ = static_cast<std::int8_t>(q[1]);
             return Payload{kSetBillingDay};
-        case kSetPassword:
-            password_.assign(reinterpret_cast<const char*>(q + 1),
-                             static_cast<std::size_t>(length - 1));
-            unlocked_once_ = false;
-            return Payload(q, q + length);
         case kSetPtEnable:
             if (length > 1 && (password_.empty() ||
                                password_ == std::string(reinterpret_cast<const char*>(q + 1),
@@ -219,23 +152,14 @@ std::optional<std::vector<std::uint8_t>> Concentrator::Setting(const std::uint8_
 
 std::optional<std::vector<std::uint8_t>> Concentrator::Reading(const std::uint8_t* q, int length,
                                                                DateTime now) {
-    const DateTime device_now = DateTime(now.Days() + clock_offset_);
+    const DateTime device_now = DeviceNow(now);
     switch (q[0]) {
         case kGetConfig:
             return Payload{kGetConfig, Lo(netsize_), Hi(netsize_), config_flags_};
-        case kGetTimeDate:
-            return ClockPayload(kGetTimeDate, device_now);
         case kGetLastPacket:
         case kGetMStack:
             if (length < 3) return std::nullopt;
             return MeterData(q[0], q[1] | (q[2] << 8), device_now);
-        case kGetVerInfo: {
-            const std::string text =
-                Utf8ToCp1251(config_.version.empty() ? kDefaultVersion : config_.version);
-            Payload p{kGetVerInfo};
-            p.insert(p.end(), text.begin(), text.begin() + std::min<std::size_t>(text.size(), 254));
-            return p;
-        }
         case kGetRtcPpm:
             return Payload{kGetRtcPpm, static_cast<std::uint8_t>(rtc_ppm_)};
         case kGetAddr:
@@ -243,8 +167,6 @@ std::optional<std::vector<std::uint8_t>> Concentrator::Reading(const std::uint8_
             return Payload{kGetAddr, Lo(address_), Hi(address_)};
         case kGetLineState:
             return LineState(device_now);
-        case kGetBaudRate:
-            return Payload{kGetBaudRate, static_cast<std::uint8_t>(SpeedCode(speed_))};
         case kGetBillingDay:
             return Payload{kGetBillingDay, static_cast<std::uint8_t>(billing_day_)};
         case kGetPlcEmpty:
@@ -260,40 +182,10 @@ std::optional<std::vector<std::uint8_t>> Concentrator::Reading(const std::uint8_
     }
 }
 
-std::optional<std::vector<std::uint8_t>> Concentrator::Firmware(const std::uint8_t* q, int length) {
-    switch (q[0]) {
-        case kSetHexStream:
-            if (length < 3) return std::nullopt;
-            fw_expected_ = q[1] | (q[2] << 8);
-            fw_lines_ = fw_bad_ = 0;
-            fw_erased_ = fw_complete_ = false;
-            return Payload{kSetHexStream};
-        case kSetBootErase:
-            fw_erased_ = true;
-            fw_expected_ = -1;
-            fw_lines_ = fw_bad_ = 0;
-            fw_complete_ = false;
-            return Payload{kSetBootErase};
-        case kSetHexString: {
-            bool end_of_file = false;
-            const bool active = fw_expected_ >= 0 || fw_erased_;
-            if (!active || !IsIntelHexLine(q + 1, length - 1, end_of_file)) {
-                ++fw_bad_;
-                return Payload{kSetHexString, 0xFF};
-            }
-            ++fw_lines_;
-            if (end_of_file) fw_complete_ = true;
-            return Payload{kSetHexString};
-        }
-        default:
-            return std::nullopt;
-    }
-}
-
 void Concentrator::HandleMeterFrame(const Frame& request, DateTime now) {
     ++requests_;
     if (request.Length() < 5) return;
-    MeterCommand(request.Payload(), DateTime(now.Days() + clock_offset_));
+    MeterCommand(request.Payload(), DeviceNow(now));
 }
 
 void Concentrator::MeterCommand(const std::uint8_t* c, DateTime now) {
@@ -306,7 +198,7 @@ void Concentrator::MeterCommand(const std::uint8_t* c, DateTime now) {
     }
     const int address = c[1] | (c[2] << 8);
     if (address == kAllMeters) {
-        for (int number : config_.meters)
+        for (int number : Config().meters)
             MeterCommandFor(meters_[number], c, now);
     } else if (IsMeterAddress(static_cast<std::uint16_t>(address)) && HasMeter(address - 0x1000)) {
         MeterCommandFor(meters_[address - 0x1000], c, now);
@@ -368,18 +260,6 @@ std::vector<std::uint8_t> Concentrator::MeterData(std::uint8_t code, int meter, 
     return p;
 }
 
-std::vector<std::uint8_t> Concentrator::ClockPayload(std::uint8_t code, DateTime t) const {
-    const CalendarTime c = t.ToCalendar();
-    return Payload{code,
-                   static_cast<std::uint8_t>(c.second),
-                   static_cast<std::uint8_t>(c.minute),
-                   static_cast<std::uint8_t>(c.hour),
-                   static_cast<std::uint8_t>(Weekday(t)),
-                   static_cast<std::uint8_t>(c.day - 1),
-                   static_cast<std::uint8_t>(c.month - 1),
-                   static_cast<std::uint8_t>(std::clamp(c.year - 2000, 0, 255))};
-}
-
 std::vector<std::uint8_t> Concentrator::LineState(DateTime now) const {
     Payload p{kGetLineState};
     const int wobble = static_cast<int>(std::fmod(now.Days() * 86400.0, 7.0));
@@ -419,20 +299,10 @@ int Concentrator::FreePlcCells(DateTime now) const {
 
 ConcentratorState Concentrator::State() const {
     ConcentratorState s;
-    s.address = address_;
-    s.speed = speed_;
-    s.sessions = sessions_;
-    s.requests = requests_;
-    s.protected_by_password = !password_.empty();
+    static_cast<DeviceState&>(s) = CommonState();
     s.netsize = netsize_;
     s.config_flags = config_flags_;
     s.billing_day = billing_day_;
-    s.clock_offset_days = clock_offset_;
-    s.firmware_expected_lines = fw_expected_;
-    s.firmware_lines = fw_lines_;
-    s.firmware_bad_lines = fw_bad_;
-    s.firmware_erased = fw_erased_;
-    s.firmware_complete = fw_complete_;
     s.meter_commands = meter_commands_;
     return s;
 }

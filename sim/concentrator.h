@@ -11,54 +11,35 @@
 
 #include "core/exchange/frame.h"
 #include "core/platform/date_time.h"
+#include "sim/device.h"
 #include "sim/sim_config.h"
 
 namespace zentyl::sim {
 
-// What a test may want to know about a concentrator after an exchange.
-struct ConcentratorState {
-    std::uint16_t address = 0;
-    int speed = 0;
-    int sessions = 0;  // probes answered (GET_ADDR), i.e. runs served
-    int requests = 0;  // frames addressed to it
-    bool protected_by_password = false;
+// What a test may want to know about a PLC-I concentrator after an exchange.
+struct ConcentratorState : DeviceState {
     int netsize = 0;
-    int config_flags = 0;
     int billing_day = 0;
-    double clock_offset_days = 0;
-    // Firmware upload.
-    int firmware_expected_lines = -1;  // -1: no SET_HEXSTREAM (or only SET_BOOTERASE)
-    int firmware_lines = 0;
-    int firmware_bad_lines = 0;
-    bool firmware_erased = false;
-    bool firmware_complete = false;  // an end-of-file record arrived
     // Meter commands that reached meters, as 5-byte images (command, address, two bytes).
     std::vector<std::vector<std::uint8_t>> meter_commands;
 };
 
-class Concentrator {
+class Concentrator : public SimDevice {
   public:
     Concentrator(ConcentratorConfig config, DateTime started);
 
-    const ConcentratorConfig& Config() const { return config_; }
-    std::uint16_t Address() const { return address_; }
-    int Speed() const { return speed_; }
-    // Whether this concentrator takes a frame for `receiver`; `line_first` tells whether it is
-    // the first concentrator of its line (which takes the general address 2FFF when nobody on
-    // the line owns it).
-    bool Takes(std::uint16_t receiver, bool line_first, bool general_owned) const;
-    bool ServesMeter(std::uint16_t receiver) const;
+    std::uint16_t GeneralAddress() const override;
+    bool ServesMeter(std::uint16_t receiver) const override;
 
-    // The answer payload (code first) to a sealed request frame taken by Takes(), or nothing
-    // when the device stays silent. `now` is the wall clock; the device adds its own offset.
-    std::optional<std::vector<std::uint8_t>> Handle(const Frame& request, DateTime now);
+    std::optional<std::vector<std::uint8_t>> Handle(const Frame& request, DateTime now) override;
     // A meter frame sent to a meter address without SET_PLCCOMM: carried out, never answered.
-    void HandleMeterFrame(const Frame& request, DateTime now);
+    void HandleMeterFrame(const Frame& request, DateTime now) override;
 
     ConcentratorState State() const;
 
   private:
-    using Payload = std::vector<std::uint8_t>;
+    const char* DefaultVersion() const override;
+    void Changed(std::uint8_t code, DateTime now) override;
     struct MeterState {
         int long_groups = 0;  // 4-byte groups announced by the last header, 0: none pending
         std::uint8_t long_type = 0;
@@ -72,43 +53,26 @@ class Concentrator {
     std::optional<Payload> Dispatch(const std::uint8_t* q, int length, DateTime now);
     std::optional<Payload> Setting(const std::uint8_t* q, int length, DateTime now);
     std::optional<Payload> Reading(const std::uint8_t* q, int length, DateTime now);
-    std::optional<Payload> Firmware(const std::uint8_t* q, int length);
     Payload MeterData(std::uint8_t code, int meter, DateTime now);
     Payload LineState(DateTime now) const;
     Payload Memory(const std::uint8_t* q, int length) const;
-    Payload ClockPayload(std::uint8_t code, DateTime t) const;
     void MeterCommand(const std::uint8_t* c, DateTime now);
     void MeterCommandFor(MeterState& m, const std::uint8_t* c, DateTime now);
     bool IsProtectedCommand(std::uint8_t code) const;
     int FreePlcCells(DateTime now) const;
     bool HasMeter(int number) const;
 
-    ConcentratorConfig config_;
-    std::uint16_t address_;
-    int speed_;
     int netsize_;
     std::uint8_t config_flags_ = 0;
     int billing_day_;
     int rtc_ppm_ = 0;
-    std::string password_;
     bool unlocked_once_ = false;
-    double clock_offset_ = 0;  // days
     DateTime restarted_;
     DateTime months_cleared_;
     DateTime packets_cleared_;
     std::vector<DateTime> plc_busy_until_;  // one entry per occupied PLC buffer cell
     std::map<int, MeterState> meters_;
-    int sessions_ = 0;
-    int requests_ = 0;
-    int fw_expected_ = -1;
-    int fw_lines_ = 0;
-    int fw_bad_ = 0;
-    bool fw_erased_ = false;
-    bool fw_complete_ = false;
     std::vector<std::vector<std::uint8_t>> meter_commands_;
 };
-
-// Whether a text line is a valid Intel HEX record; sets end_of_file for a type-01 record.
-bool IsIntelHexLine(const std::uint8_t* text, int length, bool& end_of_file);
 
 }  // namespace zentyl::sim

@@ -5,6 +5,7 @@
 #include "core/exchange/frame.h"
 #include "core/model/codepage.h"
 #include "sim/plc1_codes.h"
+#include "sim/plc2_codes.h"
 
 namespace zentyl::sim {
 namespace {
@@ -34,6 +35,21 @@ void OutOfRangeContent(std::uint8_t code, std::vector<std::uint8_t>& p) {
                 const std::uint8_t bad[11] = {15, 1, 0, 0, 0, 0, 61, 25, 40, 12, 99};
                 p.insert(p.end(), bad, bad + 11);
             }
+            break;
+        // PLC-II answers shorter than their layout or with values no table has.
+        case plc2::kGetSegAns:
+            if (p.size() > 9) p.resize(9);  // cut inside the time stamp
+            break;
+        case plc2::kGetSegStatus:
+            if (p.size() > 7) p.resize(7);  // status byte, but no time and no error count
+            break;
+        case plc2::kGetNlPage:
+            if (p.size() >= 2 && p.size() + 3 <= MaxPayload) {
+                p.insert(p.end(), {0xB1, 0xA0, 0x12});  // a node ID cut short
+            }
+            break;
+        case plc2::kGetModConfig:
+            if (p.size() == 8) p[6] = 0x77;  // a platform code no table names
             break;
         default:
             break;
@@ -83,6 +99,14 @@ void FaultPlan::ChangeContent(FaultKind kind, std::uint8_t request_code,
             break;
         case FaultKind::OutOfRange:
             OutOfRangeContent(request_code, payload);
+            break;
+        case FaultKind::WrongSegment:
+            // The segment number of a PLC-II mailbox answer (after the node ID).
+            if ((request_code == plc2::kGetSegAns || request_code == plc2::kGetSegStatus ||
+                 request_code == plc2::kGetSegReq) &&
+                payload.size() >= 6) {
+                ++payload[5];
+            }
             break;
         default:
             break;

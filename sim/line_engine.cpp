@@ -18,6 +18,15 @@ std::string TraceImage(const Frame& request) {
     return image;
 }
 
+LineEngine::Port::Port(const ConcentratorConfig& c, DateTime started)
+    : faults(c.faults, c.maxidle_ms) {
+    if (c.generation == Generation::PlcII) {
+        device = std::make_unique<Plc2Concentrator>(c, started);
+    } else {
+        device = std::make_unique<Concentrator>(c, started);
+    }
+}
+
 std::int64_t ByteTimeNs(int speed) {
     return speed > 0 ? 10'000'000'000LL / speed : 0;
 }
@@ -30,9 +39,17 @@ LineEngine::LineEngine(std::string name, const std::vector<ConcentratorConfig>& 
     }
 }
 
-bool LineEngine::GeneralOwned() const {
+bool LineEngine::GeneralOwned(std::uint16_t general) const {
     return std::any_of(ports_.begin(), ports_.end(),
-                       [](const auto& p) { return p->device.Address() == 0x2FFF; });
+                       [&](const auto& p) { return p->device->Address() == general; });
+}
+
+bool LineEngine::FirstOfKind(std::size_t index) const {
+    const std::uint16_t general = ports_[index]->device->GeneralAddress();
+    for (std::size_t i = 0; i < index; ++i) {
+        if (ports_[i]->device->GeneralAddress() == general) return false;
+    }
+    return true;
 }
 
 void LineEngine::Receive(std::int64_t now_ns, const std::uint8_t* data, int count,
@@ -42,7 +59,7 @@ void LineEngine::Receive(std::int64_t now_ns, const std::uint8_t* data, int coun
     bool heard = false;
     for (std::size_t i = 0; i < ports_.size(); ++i) {
         // A UART set to another speed makes nothing of these bytes.
-        if (ports_[i]->device.Speed() != client_speed) continue;
+        if (ports_[i]->device->Speed() != client_speed) continue;
         heard = true;
         Hear(i, now_ns, data, count);
     }
@@ -51,7 +68,7 @@ void LineEngine::Receive(std::int64_t now_ns, const std::uint8_t* data, int coun
 
 void LineEngine::Hear(std::size_t index, std::int64_t now_ns, const std::uint8_t* data, int count) {
     Port& port = *ports_[index];
-    const std::int64_t byte_ns = ByteTimeNs(port.device.Speed());
+    const std::int64_t byte_ns = ByteTimeNs(port.device->Speed());
     const std::int64_t start = std::max(now_ns, port.rx_free_ns);
     const std::int64_t end = start + count * byte_ns;
     port.rx_free_ns = end;
@@ -73,7 +90,7 @@ void LineEngine::Hear(std::size_t index, std::int64_t now_ns, const std::uint8_t
 
 void LineEngine::Serve(std::size_t index, const Frame& request, std::int64_t complete_ns) {
     Port& port = *ports_[index];
-    Concentrator& device = port.device;
+    SimDevice& device = *port.device;
     const std::uint16_t receiver = request.Receiver();
     const DateTime now = wall_ ? wall_() : DateTime();
     if (device.ServesMeter(receiver)) {
@@ -81,7 +98,9 @@ void LineEngine::Serve(std::size_t index, const Frame& request, std::int64_t com
         if (trace_) trace_(name_ + " <- " + TraceImage(request) + " (to a meter, no answer)");
         return;
     }
-    if (!device.Takes(receiver, index == 0, GeneralOwned())) return;
+    if (!device.Takes(receiver, FirstOfKind(index), GeneralOwned(device.GeneralAddress()))) {
+        return;
+    }
     const std::uint16_t sender = device.Address();
     const std::int64_t byte_ns = ByteTimeNs(device.Speed());  // a new speed applies afterwards
     auto payload = device.Handle(request, now);
@@ -133,8 +152,21 @@ std::optional<std::int64_t> LineEngine::NextDue() const {
 
 std::vector<ConcentratorState> LineEngine::States() const {
     std::vector<ConcentratorState> states;
-    for (const auto& p : ports_)
-        states.push_back(p->device.State());
+    for (const auto& p : ports_) {
+        if (const auto* c = dynamic_cast<const Concentrator*>(p->device.get())) {
+            states.push_back(c->State());
+        }
+    }
+    return states;
+}
+
+std::vector<Plc2State> LineEngine::Plc2States() const {
+    std::vector<Plc2State> states;
+    for (const auto& p : ports_) {
+        if (const auto* c = dynamic_cast<const Plc2Concentrator*>(p->device.get())) {
+            states.push_back(c->State());
+        }
+    }
     return states;
 }
 

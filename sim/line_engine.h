@@ -16,7 +16,9 @@
 #include "core/exchange/receive_buffer.h"
 #include "core/platform/date_time.h"
 #include "sim/concentrator.h"
+#include "sim/device.h"
 #include "sim/faults.h"
+#include "sim/plc2_concentrator.h"
 #include "sim/sim_config.h"
 
 namespace zentyl::sim {
@@ -55,14 +57,15 @@ class LineEngine {
     // When the next answer byte is due, if any is pending.
     std::optional<std::int64_t> NextDue() const;
 
+    // The PLC-I concentrators of the line, in order, and the PLC-II ones.
     std::vector<ConcentratorState> States() const;
+    std::vector<Plc2State> Plc2States() const;
     LineCounters Counters() const { return counters_; }
 
   private:
     struct Port {
-        Port(const ConcentratorConfig& c, DateTime started)
-            : device(c, started), faults(c.faults, c.maxidle_ms) {}
-        Concentrator device;
+        Port(const ConcentratorConfig& c, DateTime started);
+        std::unique_ptr<SimDevice> device;
         FaultPlan faults;
         ReceiveBuffer rx;
         std::int64_t rx_free_ns = 0;  // when the last byte heard has fully arrived
@@ -76,7 +79,8 @@ class LineEngine {
 
     void Hear(std::size_t index, std::int64_t now_ns, const std::uint8_t* data, int count);
     void Serve(std::size_t index, const Frame& request, std::int64_t complete_ns);
-    bool GeneralOwned() const;
+    bool GeneralOwned(std::uint16_t general) const;
+    bool FirstOfKind(std::size_t index) const;
 
     std::string name_;
     WallClock wall_;

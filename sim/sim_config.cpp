@@ -7,6 +7,7 @@
 #include "core/model/node.h"
 #include "core/model/text.h"
 #include "sim/plc1_codes.h"
+#include "sim/plc2_codes.h"
 
 namespace zentyl::sim {
 namespace {
@@ -16,7 +17,7 @@ struct KindName {
     std::string_view name;
 };
 
-constexpr std::array<KindName, 11> kKinds = {{
+constexpr std::array<KindName, 12> kKinds = {{
     {FaultKind::Silence, "silence"},
     {FaultKind::Latency, "latency"},
     {FaultKind::Noise, "noise"},
@@ -28,6 +29,7 @@ constexpr std::array<KindName, 11> kKinds = {{
     {FaultKind::Vanish, "vanish"},
     {FaultKind::ControlText, "control_text"},
     {FaultKind::OutOfRange, "out_of_range"},
+    {FaultKind::WrongSegment, "wrong_segment"},
 }};
 
 int ParseCount(std::string_view text, std::string_view what, std::string_view whole) {
@@ -41,6 +43,7 @@ int ParseCount(std::string_view text, std::string_view what, std::string_view wh
 
 std::uint8_t ParseScopeCode(std::string_view text, std::string_view whole) {
     if (const auto code = PlcICodeByName(text)) return *code;
+    if (const auto code = plc2::CodeByName(text)) return *code;
     if (text.size() == 2 && std::all_of(text.begin(), text.end(), [](char c) {
             return std::isxdigit(static_cast<unsigned char>(c)) != 0;
         })) {
@@ -48,19 +51,6 @@ std::uint8_t ParseScopeCode(std::string_view text, std::string_view whole) {
     }
     throw ConfigError("fault \"" + std::string(whole) + "\": \"" + std::string(text) +
                       "\" is neither a command name nor a two-digit hexadecimal code");
-}
-
-int ReadInt(const TNode& node, std::string_view key, int def, int min, int max,
-            std::string_view who) {
-    const std::string text = Trim(node.GetProp(key, ""));
-    if (text.empty()) return def;
-    const auto v = ParseInt32(text);
-    if (!v || *v < min || *v > max) {
-        throw ConfigError("concentrator " + std::string(who) + ": " + std::string(key) + "=" +
-                          text + " is not a whole number from " + IntToStr(min) + " to " +
-                          IntToStr(max));
-    }
-    return *v;
 }
 
 int ReadSpeed(const TNode& node, std::string_view who) {
@@ -74,37 +64,15 @@ int ReadSpeed(const TNode& node, std::string_view who) {
     return *v;
 }
 
-ConcentratorConfig ReadConcentrator(const TNode& node, const Overrides& overrides) {
-    ConcentratorConfig c;
-    c.address_text = Trim(node.GetProp("ADDR", ""));
-    if (c.address_text.empty()) c.address_text = "2FFF";
-    c.address = static_cast<std::uint16_t>(node.GetPropHex("ADDR", kGeneralAddress) & 0xFFFF);
+void ReadPlcIKeys(const TNode& node, ConcentratorConfig& c) {
     const std::string& who = c.address_text;
-
-    c.line = Trim(node.GetProp("SIM_LINE", "line1"));
-    if (!IsLineName(c.line)) {
-        throw ConfigError("concentrator " + who + ": SIM_LINE=" + c.line +
-                          " must be a name without blanks, \"/\" or \"=\"");
-    }
-    c.speed = overrides.speed ? *overrides.speed : ReadSpeed(node, who);
-    c.latency_ms = overrides.latency_ms ? *overrides.latency_ms
-                                        : ReadInt(node, "SIM_LATENCY", 0, 0, 600000, who);
-    c.maxidle_ms = ReadInt(node, "MAXIDLE", 200, 0, 600000, c.address_text);
-    c.netsize = ReadInt(node, "SIM_NETSIZE", 16, 0, 65535, who);
-    c.billing_day = ReadInt(node, "SIM_BILLINGDAY", 1, -128, 127, who);
-    c.password = node.GetProp("SIM_PASSWORD", "");
-    if (c.password.size() > 254) {
-        throw ConfigError("concentrator " + who + ": SIM_PASSWORD is longer than 254 bytes");
-    }
-    c.version = node.GetProp("SIM_VERSION", "");
+    c.netsize = ReadIntKey(node, "SIM_NETSIZE", 16, 0, 65535, "concentrator " + who);
+    c.billing_day = ReadIntKey(node, "SIM_BILLINGDAY", 1, -128, 127, "concentrator " + who);
     try {
-        c.faults = ParseFaultList(node.GetProp("SIM_FAULT", ""));
         c.meters = ParseMeterList(node.GetProp("SIM_METERS", ""));
     } catch (const ConfigError& e) {
         throw ConfigError("concentrator " + who + ": " + e.what());
     }
-    c.faults.insert(c.faults.end(), overrides.faults.begin(), overrides.faults.end());
-
     for (int i = 0; i < node.ChildCount(); ++i) {
         const TNode& child = *node.Child(i);
         if (!child.IsType("PLC_I_METER")) continue;
@@ -113,10 +81,62 @@ ConcentratorConfig ReadConcentrator(const TNode& node, const Overrides& override
     }
     std::sort(c.meters.begin(), c.meters.end());
     c.meters.erase(std::unique(c.meters.begin(), c.meters.end()), c.meters.end());
+}
+
+// The keys both generations read.
+ConcentratorConfig ReadConcentrator(const TNode& node, const Overrides& overrides,
+                                    Generation generation) {
+    ConcentratorConfig c;
+    c.generation = generation;
+    const bool plc2 = generation == Generation::PlcII;
+    const std::uint16_t general = plc2 ? plc2::kGeneralAddress : kGeneralAddress;
+    c.address_text = Trim(node.GetProp("ADDR", ""));
+    if (c.address_text.empty()) c.address_text = plc2 ? "3FFF" : "2FFF";
+    c.address = static_cast<std::uint16_t>(node.GetPropHex("ADDR", general) & 0xFFFF);
+    const std::string& who = c.address_text;
+
+    c.line = Trim(node.GetProp("SIM_LINE", "line1"));
+    if (!IsLineName(c.line)) {
+        throw ConfigError("concentrator " + who + ": SIM_LINE=" + c.line +
+                          " must be a name without blanks, \"/\" or \"=\"");
+    }
+    c.speed = overrides.speed ? *overrides.speed : ReadSpeed(node, who);
+    c.latency_ms = overrides.latency_ms
+                       ? *overrides.latency_ms
+                       : ReadIntKey(node, "SIM_LATENCY", 0, 0, 600000, "concentrator " + who);
+    c.maxidle_ms = ReadIntKey(node, "MAXIDLE", 200, 0, 600000, "concentrator " + who);
+    c.password = node.GetProp("SIM_PASSWORD", "");
+    if (c.password.size() > 254) {
+        throw ConfigError("concentrator " + who + ": SIM_PASSWORD is longer than 254 bytes");
+    }
+    c.version = node.GetProp("SIM_VERSION", "");
+    try {
+        c.faults = ParseFaultList(node.GetProp("SIM_FAULT", ""));
+    } catch (const ConfigError& e) {
+        throw ConfigError("concentrator " + who + ": " + e.what());
+    }
+    c.faults.insert(c.faults.end(), overrides.faults.begin(), overrides.faults.end());
+    if (plc2) {
+        ReadPlcIIKeys(node, c);
+    } else {
+        ReadPlcIKeys(node, c);
+    }
     return c;
 }
 
 }  // namespace
+
+int ReadIntKey(const TNode& node, std::string_view key, int def, int min, int max,
+               std::string_view object) {
+    const std::string text = Trim(node.GetProp(key, ""));
+    if (text.empty()) return def;
+    const auto v = ParseInt32(text);
+    if (!v || *v < min || *v > max) {
+        throw ConfigError(std::string(object) + ": " + std::string(key) + "=" + text +
+                          " is not a whole number from " + IntToStr(min) + " to " + IntToStr(max));
+    }
+    return *v;
+}
 
 bool IsLineName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
@@ -191,14 +211,20 @@ std::vector<Fault> ParseFaultList(std::string_view text) {
     return faults;
 }
 
+std::vector<std::string_view> SplitList(std::string_view text, char separator) {
+    std::vector<std::string_view> items;
+    for (std::string_view rest = text; !rest.empty();) {
+        const std::size_t at = rest.find(separator);
+        const std::string_view item = TrimView(rest.substr(0, at));
+        rest = at == std::string_view::npos ? std::string_view() : rest.substr(at + 1);
+        if (!item.empty()) items.push_back(item);
+    }
+    return items;
+}
+
 std::vector<int> ParseMeterList(std::string_view text) {
     std::vector<int> meters;
-    std::string_view rest = TrimView(text);
-    while (!rest.empty()) {
-        const std::size_t comma = rest.find(',');
-        const std::string_view item = TrimView(rest.substr(0, comma));
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-        if (item.empty()) continue;
+    for (const std::string_view item : SplitList(text, ',')) {
         const std::size_t dash = item.find('-');
         const auto first = ParseInt32(TrimView(item.substr(0, dash)));
         const auto last =
@@ -228,9 +254,9 @@ NetworkConfig ReadNetwork(const TNode& objects_root, const Overrides& overrides)
     for (int i = 0; i < objects_root.ChildCount(); ++i) {
         const TNode& node = *objects_root.Child(i);
         if (node.IsType("PLC_I_CONCENTRATOR")) {
-            network.concentrators.push_back(ReadConcentrator(node, overrides));
+            network.concentrators.push_back(ReadConcentrator(node, overrides, Generation::PlcI));
         } else if (node.IsType("PLC_II_CONCENTRATOR")) {
-            network.not_served.push_back("PLC_II_CONCENTRATOR " + node.GetProp("ADDR", "3FFF"));
+            network.concentrators.push_back(ReadConcentrator(node, overrides, Generation::PlcII));
         }
     }
     return network;

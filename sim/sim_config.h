@@ -2,15 +2,18 @@
 // The description of a simulated network: which concentrators with which meters sit on which
 // simulated serial line, and how each of them misbehaves. It is read from the object tree of a
 // task file: every top-level PLC_I_CONCENTRATOR object (ADDR hexadecimal, default 2FFF) with its
-// PLC_I_METER children (ADDR decimal) is served, and SIM_ keys on the concentrator (inherited
-// the usual way through CHILD. keys) set its behaviour. A task without any SIM_ key is served
-// on one line "line1" at 38400 bit/s without faults.
+// PLC_I_METER children (ADDR decimal), and every top-level PLC_II_CONCENTRATOR (ADDR default
+// 3FFF) with its MAILBOX children (ADDR: the node ID, PROTOCOL: the meter) is served, and SIM_
+// keys on the objects (inherited the usual way through CHILD. keys) set their behaviour. A task
+// without any SIM_ key is served on one line "line1" at 38400 bit/s without faults.
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "sim/meter_protocol.h"
 
 namespace zentyl {
 class TNode;
@@ -25,17 +28,18 @@ class ConfigError : public std::runtime_error {
 };
 
 enum class FaultKind {
-    Silence,      // no answer at all
-    Latency,      // answer after arg ms of extra device time
-    Noise,        // arg garbage bytes (default 8) in front of the answer
-    BadCrc,       // header CRC of the answer damaged
-    BadSum,       // payload checksum of the answer damaged
-    WrongSender,  // answer comes from another address
-    Late,         // answer after the program's timeout (arg ms, default 2 x MAXIDLE + 100)
-    UnknownCode,  // answer code replaced by one no command uses
-    Vanish,       // the line disappears halfway through the answer
-    ControlText,  // GET_VERINFO text carries control bytes
-    OutOfRange,   // values outside their tables: speed code, weekday, short GET_MEM answers
+    Silence,       // no answer at all
+    Latency,       // answer after arg ms of extra device time
+    Noise,         // arg garbage bytes (default 8) in front of the answer
+    BadCrc,        // header CRC of the answer damaged
+    BadSum,        // payload checksum of the answer damaged
+    WrongSender,   // answer comes from another address
+    Late,          // answer after the program's timeout (arg ms, default 2 x MAXIDLE + 100)
+    UnknownCode,   // answer code replaced by one no command uses
+    Vanish,        // the line disappears halfway through the answer
+    ControlText,   // GET_VERINFO text carries control bytes
+    OutOfRange,    // values outside their tables, answers shorter than their layout
+    WrongSegment,  // a mailbox answer names the next segment instead of the one asked for
 };
 
 struct Fault {
@@ -46,7 +50,39 @@ struct Fault {
     int every = 1;                    // applies to every n-th matching answer
 };
 
+enum class Generation { PlcI, PlcII };
+
+// A mailbox segment the concentrator holds from the start (SIM_PRELOAD).
+struct PreloadedSegment {
+    int number = 0;
+    std::uint8_t type = 0x40;  // 40 meter request, 02 clock setting
+    std::vector<std::uint8_t> request;
+    std::uint8_t status = 0;  // as SET_SEG_STATUS writes it
+};
+
+// A PLC-II node and the meter behind it.
+struct NodeConfig {
+    std::uint32_t id = 0;
+    MeterProtocol protocol = MeterProtocol::E410;  // Unknown: its configuration is unknown
+    bool registered = true;                        // in the concentrator's node list
+    bool silent = false;                           // registered, but it never answers over the line
+    int delay_ms = 0;                              // from loading a segment to the meter's answer
+    std::vector<PreloadedSegment> preload;
+};
+
+// The line signal GET_TIMESLOT digitises: converter counts 0..4095 around `level`.
+struct SignalTone {
+    double hz = 10000;
+    double amplitude = 800;
+};
+struct SignalShape {
+    double level = 2047;
+    std::vector<SignalTone> tones;
+    double noise = 0;  // amplitude of uniform noise
+};
+
 struct ConcentratorConfig {
+    Generation generation = Generation::PlcI;
     std::uint16_t address = 0x2FFF;
     std::string address_text = "2FFF";  // as written in the task (for messages)
     std::string line = "line1";
@@ -59,6 +95,11 @@ struct ConcentratorConfig {
     int netsize = 16;
     int billing_day = 1;
     std::vector<int> meters;  // meter numbers, ascending, unique
+    // PLC-II
+    std::vector<NodeConfig> nodes;  // in the order of the node list
+    int segments = 8;               // segments per mailbox
+    SignalShape signal;
+    int signal_wait = 0;  // page-0 requests answered "not ready" before each capture
 };
 
 struct NetworkConfig {
@@ -87,8 +128,23 @@ Fault ParseFault(std::string_view text);
 std::vector<Fault> ParseFaultList(std::string_view text);
 std::string_view FaultName(FaultKind kind);
 
+// The items of a list separated by `separator`, blanks around them removed, empty ones left out.
+std::vector<std::string_view> SplitList(std::string_view text, char separator);
+
 // Meter numbers: "1-300,512". Throws ConfigError.
 std::vector<int> ParseMeterList(std::string_view text);
+// PLC-II nodes: "0012A0B0-0012A0CF:E-440, 00130001:E-410F:silent" (IDs hexadecimal; the
+// protocol E-410 when not given). Throws ConfigError.
+std::vector<NodeConfig> ParseNodeList(std::string_view text);
+// A line signal: components joined by "+": "tone:HZ[:AMPLITUDE]", "noise[:AMPLITUDE]",
+// "const[:LEVEL]". Throws ConfigError.
+SignalShape ParseSignal(std::string_view text);
+// A whole-number key of `node` within min..max; `def` when it is missing. `object` names the
+// object in the message ("concentrator 2F01"). Throws ConfigError.
+int ReadIntKey(const TNode& node, std::string_view key, int def, int min, int max,
+               std::string_view object);
+// The PLC-II keys of a PLC_II_CONCENTRATOR object and its MAILBOX children. Throws ConfigError.
+void ReadPlcIIKeys(const TNode& node, ConcentratorConfig& c);
 
 bool IsLineSpeed(int speed);
 // A line name: not empty, no blanks or control bytes, no "/" or "=".

@@ -18,44 +18,108 @@ namespace {
 
 constexpr const char* kHelp = R"(usage: zentyl-sim [options] TASK.dat
 
-Serves the PLC-I concentrators of a task file on pseudo-terminals, one per simulated serial
-line, until SIGINT or SIGTERM arrives or its standard input closes. When the terminals are
-ready it prints one line on standard output:
+Serves the PLC-I and PLC-II concentrators of a task file on pseudo-terminals, one per simulated
+serial line, until SIGINT or SIGTERM arrives or its standard input closes. When the terminals
+are ready it prints one line on standard output:
 
   ready LINE=PATH [LINE=PATH ...]        for example: ready line1=/dev/pts/7
 
-The network: every top-level object TYPE=PLC_I_CONCENTRATOR (ADDR hexadecimal, default 2FFF)
-with its TYPE=PLC_I_METER children (ADDR decimal meter numbers). A concentrator answers the
-probe and the PLC-I commands, SET_PLCCOMM-wrapped meter commands, and GET_M_STACK /
-GET_LASTPACKET with readings that grow with the clock and with every session served. A meter
-number not in the task gets the "no data" answer. SET_PLCCOMM holds one of 16 PLC buffer
-cells for 60 ms (GET_PLCEMPTY counts the free ones); with none free it answers 0C alone and
-drops the meter command. A task without SIM_ keys is served as is: one line "line1" at 38400
-bit/s, no faults. A task without concentrators gets one empty line.
+A task without SIM_ keys is served as is: one line "line1" at 38400 bit/s, no faults. A task
+without concentrators gets one empty line. State (clock offset, settings, password, cleared
+memory, loaded segments) lives as long as the simulator runs.
+
+PLC-I: every top-level object TYPE=PLC_I_CONCENTRATOR (ADDR hexadecimal, default 2FFF) with
+its TYPE=PLC_I_METER children (ADDR decimal meter numbers). A concentrator answers the probe
+and the PLC-I commands, SET_PLCCOMM-wrapped meter commands, and GET_M_STACK / GET_LASTPACKET
+with readings that grow with the clock and with every session served. A meter number not in
+the task gets the "no data" answer. SET_PLCCOMM holds one of 16 PLC buffer cells for 60 ms
+(GET_PLCEMPTY counts the free ones); with none free it answers 0C alone and drops the meter
+command. The general address 2FFF reaches the first PLC-I concentrator of a line unless one
+of them owns it.
 
 GET_M_STACK answers 20 records: T1..T4 and SUM of the latest quarter-hour packet, then of 23:59
 on the last day of each of the three months before; a meter command (through SET_PLCCOMM or
 sent to a meter address) adds a command-state record (type 218: 1 running, 2 done, 0 failed,
 e.g. a long command whose CRC-24 is wrong). GET_LASTPACKET answers SUM, T1..T4, serial number
-(type 72) and status (type 73) of the latest packet. The general address 2FFF reaches the first
-concentrator of a line unless one of them owns it. State (clock offset, settings, password,
-cleared memory) lives as long as the simulator runs.
+(type 72) and status (type 73) of the latest packet.
 
-Keys read from a concentrator object:
+PLC-II: every top-level object TYPE=PLC_II_CONCENTRATOR (ADDR hexadecimal, default 3FFF) with
+its TYPE=MAILBOX children: each is a registered node (ADDR: the node ID, 8 hexadecimal digits)
+with the meter PROTOCOL names (E-410, E-440, E-410F, E-440F; anything else: E-410). The
+general address 3FFF reaches the first PLC-II concentrator of a line unless one owns it.
+Answers, after the code byte (IDs 4 bytes low first, s the segment number):
+  GET_CONFIG 80 flags (starts 0D)       GET_TIMEDATE 81 s m h weekday day-1 month-1 year-2000
+  GET_BAUDRATE 88 code (0 38400)        GET_VERINFO 83 text         GET_ADDR 86 address
+  GET_SEG_NUM 99 n                      SET_... commands: their code (+ FF when refused)
+  GET_NL_PAGE 90 page, up to 32 registered node IDs (none past the end)
+  SET_ADD_NODE 15 ID, SET_DEL_NODE 16 ID, SET_REPLACE_ID 1E old new; 15/16/1E alone: refused
+  GET_MOD_CONFIG 97 ID revision platform 00 (platform 1 E-410, 2 E-440, 5 E-410F, 6 E-440F);
+    97 ID alone: configuration unknown; a silent node does not answer
+  GET_PARENT / SET_PARENT 9F ID parent; GET_P_LIST / SET_P_LIST 94 ID parents;
+    GET_SL_CONFIG 98 ID mark; SET_SL_CONFIG 18 ID mark; the ID alone: node not registered
+  SET_SEG_REQ 1B ID s result, SET_SEG_STATUS 1A ID s result (00 done, FF refused)
+  GET_SEG_STATUS 9A ID s status time(2, hundredths) errors; status: bits 0-3 state (0 EMPTY
+    1 PENDING 2 TRANSACTION 3 OK 4 ERROR 8..15 R1..R8+.ERROR), 10 answer ready, bits 5-7 as
+    loaded
+  GET_SEG_REQ 9B ID s type request    GET_SEG_ANS 9C ID s stamp(6) status answer; the stamp is
+    second minute hour day-1 month-1 year-2000; no answer yet: stamp 000000000000, no bytes
+  A mailbox request for a node that is not registered: the code alone.
+  GET_TIMESLOT (A0 page): A0 page and 64 samples of 12 bits, low byte first; page 0 takes a
+    new capture of 1024 samples 3.125 us apart, pages 1..15 read it
+  GET_LOG_FILE F0, then 8-byte records: event, s m h day-1 month-1 year-2000, 0 (events: 01
+    start, 02 clock set, 03 FORMAT, 04 segments cleared, 05/06 node added/deleted, 07 ID
+    replaced, 08 address, 09 firmware loaded, 0A password)
+A segment runs its request once the node's SIM_DELAY has passed after loading; a periodic one
+(SET_SEG_STATUS 20 + 40 DAY, 80 WEEK, C0 MONTH, 00 every hour) runs again a few minutes into
+every period, and its answer is that of its latest run. Meter answers (data table layouts):
+  E-410 GET_ENERGY 27, /D 84, /M 32: code, T1..T4 as 8 BCD digits (hundredths of kWh);
+    GET_POWER 26: code, 4 BCD digits (tens of W); GET_TIMEDATE 21: code weekday h m s D M Y
+    (BCD); GET_RELAY_STATE 6D: code, 00 on / AA off; RELAY 71, EM_SET_TT 78, DLS 05: code
+  E-440 GET_ENERGY: 96 bytes, T1..T4 in 16-byte blocks (A+ A- R+ R-, Wh, bytes 2 3 0 1 of
+    the value), then 32 bytes FF; .Tk/D, .Tk/M (.SUM: k 0): one such block at the start of
+    the day / month; GET_POWER: 3 bytes, hundredths of W; GET_TIMEDATE: s m h weekday D M Y 00
+    (BCD); GET_RELAY_STATE: 00, bit 1 set when off; settings: 00
+  E-410F / E-440F: the same behind the request's 4-byte / 1-byte address, then CRC-16
+    (Modbus, low byte first); the clock setting (type 02): 00
+  A request the meter does not understand ends in ERROR without an answer. RELAY_ON/OFF and
+  the clock setting stay in effect after the segment is cleared. Readings follow a household
+  (4-24 kWh a day; T1 peak 07-10 and 17-21, T2 night 23-07, T3 the rest) and never fall.
+
+Keys read from a concentrator object (both kinds unless marked):
   SIM_LINE=NAME        the simulated line it sits on (default line1); concentrators with the
                        same NAME share one terminal
   SIM_SPEED=N          its port speed: 38400 (default), 19200 or 9600; a client at another
                        speed is not heard. Every byte takes its wire time (10 bits) at N.
   SIM_LATENCY=MS       device time between the end of a request and its answer (default 0)
-  SIM_PASSWORD=TEXT    password protection on: commands that change the device (SET_...,
-                       FORMAT, SET_PLCCOMM, a firmware upload's start) get COMM_PROTECTED
-                       until SET_PTENABLE with TEXT lets one command through
+  SIM_PASSWORD=TEXT    password protection on: commands that change the device get
+                       COMM_PROTECTED (40) until SET_PTENABLE with TEXT lets one command
+                       through (PLC-I) or opens the device until the next probe (PLC-II)
   SIM_FAULT=LIST       fault triggers, separated by "," (see below)
-  SIM_METERS=LIST      more meter numbers to serve, e.g. 1-300,512
   SIM_VERSION=TEXT     the GET_VERINFO text
-  SIM_NETSIZE=N        initial network size of GET_CONFIG (default 16)
-  SIM_BILLINGDAY=N     initial billing day (default 1)
   MAXIDLE=MS           read as the program's timeout (default 200), for the "late" default
+  SIM_METERS=LIST      PLC-I: more meter numbers to serve, e.g. 1-300,512
+  SIM_NETSIZE=N        PLC-I: initial network size of GET_CONFIG (default 16)
+  SIM_BILLINGDAY=N     PLC-I: initial billing day (default 1)
+  SIM_NODES=LIST       PLC-II: more nodes, e.g. 0012A0B0-0012A0CF:E-440,00130001:E-410F:silent
+                       (protocol default E-410, or UNKNOWN; "silent", "absent" as SIM_NODE)
+  SIM_SEGMENTS=N       PLC-II: segments per mailbox, 1..32 (default 8)
+  SIM_DELAY=MS         PLC-II: time a node takes from loading a segment to its first answer
+                       (default 0)
+  SIM_PRELOAD=YES      PLC-II: the mailboxes already hold the segments of the task that carry
+                       REQ, loaded a day before the start, so a first plain run reads answers
+  SIM_SIGNAL=SHAPE     PLC-II: the line signal, components joined by "+": tone:HZ[:AMPLITUDE]
+                       (default amplitude 800), noise[:AMPLITUDE] (default 100), const[:LEVEL]
+                       (default 2047); counts of the 12-bit converter. Default
+                       tone:10000:800+noise:60
+  SIM_SIGNAL_WAIT=N    PLC-II: page-0 requests answered "not ready" (A0 00) before each
+                       capture (default 0)
+Keys read from a MAILBOX object:
+  SIM_PROTOCOL=P       the meter behind the node if not PROTOCOL: E-410, E-440, E-410F,
+                       E-440F, or UNKNOWN (GET_MOD_CONFIG has no configuration, no answers)
+  SIM_NODE=STATE       PRESENT (default); ABSENT: not registered, its mailbox requests get the
+                       code alone; SILENT: registered, but never answers over the line (its
+                       segments count one failed try a minute)
+  SIM_DELAY=MS         this node's delay
 
 Fault triggers: NAME[:ARG][@SCOPE][/EVERY]
   silence              no answer
@@ -69,10 +133,13 @@ Fault triggers: NAME[:ARG][@SCOPE][/EVERY]
   vanish               the terminal disappears halfway through the answer
   control_text         GET_VERINFO text with a line break, an escape sequence and a bell
   out_of_range         GET_BAUDRATE code 7, clock weekday 9 and month 14, GET_MEM answers
-                       shorter than asked, meter data with a record of an impossible date
+                       shorter than asked, meter data with a record of an impossible date;
+                       PLC-II: GET_SEG_ANS cut to 9 bytes, GET_SEG_STATUS to 7, a node list
+                       page ending in 3 bytes of an ID, GET_MOD_CONFIG platform 77
+  wrong_segment        PLC-II mailbox answers name the next segment number
   SCOPE is "all" or request codes joined by "+" (hexadecimal like 85, or names like
-  GET_M_STACK); without it a fault hits every answer except GET_ADDR, so the probe still
-  finds the device. /EVERY hits only every EVERY-th answer in scope.
+  GET_M_STACK or GET_SEG_ANS); without it a fault hits every answer except GET_ADDR, so the
+  probe still finds the device. /EVERY hits only every EVERY-th answer in scope.
   Example: SIM_FAULT=noise:5,bad_sum@GET_M_STACK/2,late@85
 
 Options:

@@ -176,6 +176,12 @@ std::vector<ConcentratorState> SimNetwork::States(std::string_view line) const {
     return lines_[i].engine->States();
 }
 
+std::vector<Plc2State> SimNetwork::Plc2States(std::string_view line) const {
+    const std::size_t i = IndexOf(line);
+    std::lock_guard lock(mutex_);
+    return lines_[i].engine->Plc2States();
+}
+
 LineCounters SimNetwork::Counters(std::string_view line) const {
     const std::size_t i = IndexOf(line);
     std::lock_guard lock(mutex_);

@@ -56,6 +56,7 @@ class SimNetwork {
     // Path of a line's terminal; throws std::out_of_range for an unknown name.
     std::string PtyPath(std::string_view line) const;
     std::vector<ConcentratorState> States(std::string_view line) const;
+    std::vector<Plc2State> Plc2States(std::string_view line) const;
     LineCounters Counters(std::string_view line) const;
     bool Vanished(std::string_view line) const;
 

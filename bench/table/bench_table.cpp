@@ -1,11 +1,13 @@
 // The table of a large task: 20,000 meters under 200 balance groups, 12 columns (NUM, two
 // PROPERTY, four BINDATA, three CALC, two BALANCE). Loading the same task from its bytes is
 // measured beside it (as the program loads it, and parsing alone), since the table must cost
-// less than the load.
+// less than the load. The same for a PLC-II task: 20,000 mailboxes with 4 stored answers each
+// (E-410 and E-440 alternating), 12 columns (NUM, PROPERTY, seven BINDATA, two CALC, BALANCE).
 //
 //   build/bench/table/bench_table
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,15 +85,101 @@ std::string LargeTaskBytes() {
     return Utf8ToCp1251(t);
 }
 
+std::string Decimal(unsigned v, int digits) {
+    std::string s = std::to_string(v);
+    return std::string(digits - std::min<int>(digits, static_cast<int>(s.size())), '0') + s;
+}
+
+// An E-440 reading as the meter sends it: b2 + 256 b3 + 65536 b0 + 16777216 b1.
+std::string E440Reading(unsigned v) {
+    return Hex2(v >> 16) + Hex2(v >> 24) + Hex2(v) + Hex2(v >> 8);
+}
+
+// second, minute, hour, day - 1, month - 1, year - 2000
+std::string TimeStamp(int n, int month) {
+    return Hex2(n % 60) + Hex2(n % 60) + Hex2(n % 24) + Hex2(n % 28) + Hex2(month - 1) + "0B";
+}
+
+// Four answers of mailbox n: the current energy (April), a day reading (March), power and the
+// meter clock.
+std::string MailboxSegments(int n) {
+    const unsigned t1 = static_cast<unsigned>(n) * 37 % 9000000, t2 = t1 / 3;
+    std::string s;
+    const auto segment = [&s](const std::string& run, const std::string& ans,
+                              const std::string& timedate) {
+        s += "\t\t\tTYPE=SEGMENT; RUN=" + run + "; PERIOD=DAY; ANS=" + ans +
+             "; TIMEDATE=" + timedate + "\r\n";
+    };
+    if (n % 2 == 0) {
+        const std::string tariffs = Decimal(t1, 8) + Decimal(t2, 8) + "0000000000000000";
+        segment("GET_ENERGY", "27" + tariffs, TimeStamp(n, 4));
+        segment("GET_ENERGY/D", "84" + tariffs, TimeStamp(n, 3));
+        segment("GET_POWER", "26" + Decimal(static_cast<unsigned>(n) % 10000, 4), TimeStamp(n, 4));
+        segment("GET_TIMEDATE",
+                "2100" + Decimal(static_cast<unsigned>(n % 24), 2) + "3012" +
+                    Decimal(static_cast<unsigned>(n % 28 + 1), 2) + "0411",
+                TimeStamp(n, 4));
+    } else {
+        const std::string pad(24, '0');
+        segment("GET_ENERGY",
+                E440Reading(t1) + pad + E440Reading(t2) + pad + "FFFFFFFF" + pad + "FFFFFFFF" +
+                    pad + std::string(64, '0'),
+                TimeStamp(n, 4));
+        segment("GET_ENERGY.SUM/D", E440Reading(t1 + t2) + pad, TimeStamp(n, 3));
+        segment("GET_POWER", Hex2(n % 64) + Hex2(n) + Hex2(n >> 8), TimeStamp(n, 4));
+        segment("GET_TIMEDATE",
+                "3030" + Decimal(static_cast<unsigned>(n % 24), 2) + "00" +
+                    Decimal(static_cast<unsigned>(n % 28 + 1), 2) + "041100",
+                TimeStamp(n, 4));
+    }
+    return s;
+}
+
+std::string MailboxTaskBytes() {
+    std::string t = "OBJECTS\r\n";
+    for (int g = 0; g < kGroups; ++g) {
+        t += "\tTYPE=PLC_II_CONCENTRATOR; ADDR=" + std::to_string(0x3000 + g) + "\r\n";
+        for (int m = 0; m < kMetersPerGroup; ++m) {
+            const int n = g * kMetersPerGroup + m;
+            const unsigned id = 0x12A000u + static_cast<unsigned>(n);
+            t += "\t\tTYPE=MAILBOX; ADDR=" + Hex2(id >> 24) + Hex2(id >> 16) + Hex2(id >> 8) +
+                 Hex2(id) + "; PROTOCOL=" + (n % 2 ? "E-440" : "E-410") +
+                 "; FLAT=" + std::to_string(n % 300) + "\r\n" + MailboxSegments(n);
+        }
+        t += "\t\tTYPE=BALANCE; GROUP=G" + std::to_string(g) + "; TITLE=Баланс\r\n";
+    }
+    t += "\r\nINTERFACE\r\n\tTYPE=OPTIONS; OV=10000\r\n\tTYPE=TABLE\r\n"
+         "\t\tTYPE=COLUMN; TITLE=N; VALUE=NUM; ALIGN=R\r\n"
+         "\t\tTYPE=COLUMN; TITLE=Кв.; VALUE=PROPERTY; FILTER=FLAT\r\n"
+         "\t\tTYPE=COLUMN; TITLE=T1; VALUE=BINDATA; FILTER=T1; ALIGN=R\r\n"
+         "\t\tTYPE=COLUMN; TITLE=T2; VALUE=BINDATA; FILTER=T2; ALIGN=L\r\n"
+         "\t\tTYPE=COLUMN; TITLE=%N %Y; VALUE=BINDATA; FILTER=SUM; M=4; Y=2011\r\n"
+         "\t\tTYPE=COLUMN; TITLE=Сутки; VALUE=BINDATA; FILTER=SUM/D; M=-1\r\n"
+         "\t\tTYPE=COLUMN; TITLE=P; VALUE=BINDATA; FILTER=POWER\r\n"
+         "\t\tTYPE=COLUMN; TITLE=Часы; VALUE=BINDATA; FILTER=TIMEDATE\r\n"
+         "\t\tTYPE=COLUMN; TITLE=Реле; VALUE=BINDATA; FILTER=RELAY_STATE\r\n"
+         "\t\tTYPE=COLUMN; TITLE=T1+T2; VALUE=CALC; FILTER=C+D\r\n"
+         "\t\tTYPE=COLUMN; TITLE=%; VALUE=CALC; FILTER=C * 100 / (F + 1); PREC=1\r\n"
+         "\t\tTYPE=COLUMN; TITLE=Баланс; VALUE=BALANCE; FILTER=J\r\n";
+    return Utf8ToCp1251(t);
+}
+
 const std::string& TaskBytes() {
     static const std::string bytes = LargeTaskBytes();
     return bytes;
 }
 
-void Load(Task& task) {
-    InstallTrees(task, ReadTaskSections(TaskFileLines(TaskBytes()), {}));
-    int counter = 0;
-    task.ObjectsRoot->CountNodesOfType("PLC_I_METER", counter);
+const std::string& MailboxBytes() {
+    static const std::string bytes = MailboxTaskBytes();
+    return bytes;
+}
+
+void Load(Task& task, const std::string& bytes = TaskBytes()) {
+    InstallTrees(task, ReadTaskSections(TaskFileLines(bytes), {}));
+    for (const char* type : {"PLC_I_METER", "MAILBOX", "BALANCE"}) {
+        int counter = 0;
+        task.ObjectsRoot->CountNodesOfType(type, counter);
+    }
 }
 
 // The load as the program does it: the file read, upgraded, parsed, counted, Info.txt attached.
@@ -121,6 +209,15 @@ void BM_LoadTask(benchmark::State& state) {
     }
 }
 
+// Parsing alone, the mailbox task.
+void BM_LoadMailboxTask(benchmark::State& state) {
+    for (auto _ : state) {
+        Task task;
+        Load(task, MailboxBytes());
+        benchmark::DoNotOptimize(task.ObjectsRoot.get());
+    }
+}
+
 struct Fixture {
     Task task;
     DataTable table;
@@ -128,9 +225,9 @@ struct Fixture {
     StillClock clock;
     TCalculator calculator;
     TableEnv env{table, task, ui, clock, calculator, {}};
-    Fixture() {
+    explicit Fixture(const std::string& bytes = TaskBytes()) {
         RegisterTableCellRoutines();
-        Load(task);
+        Load(task, bytes);
     }
 };
 
@@ -139,6 +236,19 @@ void BM_BuildTable(benchmark::State& state) {
     for (auto _ : state) {
         BuildTable(f.env);   // columns, cells, CALC and BALANCE columns
         RecalcTable(f.env);  // as after a sort
+        benchmark::DoNotOptimize(f.table.Rows.data());
+    }
+    state.counters["rows"] = f.table.RowCount() - DataTable::kHeaderRows;
+    state.counters["columns"] = f.table.ColumnCount();
+}
+
+// 20,000 mailboxes x 4 stored answers: cells decoded, CALC and BALANCE columns, then the
+// recalculation after a sort.
+void BM_BuildMailboxTable(benchmark::State& state) {
+    Fixture f(MailboxBytes());
+    for (auto _ : state) {
+        BuildTable(f.env);
+        RecalcTable(f.env);
         benchmark::DoNotOptimize(f.table.Rows.data());
     }
     state.counters["rows"] = f.table.RowCount() - DataTable::kHeaderRows;
@@ -156,6 +266,8 @@ BENCHMARK(BM_LoadTaskFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadTask)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BuildTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RecalcTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadMailboxTask)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BuildMailboxTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace zentyl

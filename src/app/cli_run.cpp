@@ -1,61 +1,45 @@
-// zentyl-cli run [--ports LIST] TASK...: runs the task files one after the other through the
-// same driver as the desktop program, without the pauses meant for an operator watching a
-// window, and prints the protocol as it grows.
-#include <QCoreApplication>
-
-#include <csignal>
+// zentyl-cli run [--ports LIST] [--shift] [--ctrl] [--m] TASK...: runs the task files one after the
+// other through the same driver as the desktop program, without the pauses meant for an operator
+// watching a window, and prints the protocol as it grows.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/cli_commands.h"
+#include "app/cli_platform.h"
 #include "app/cli_task.h"
 #include "core/channels/port_names.h"
 #include "core/model/settings.h"
 #include "core/model/text.h"
 #include "core/run/auto_mode.h"
 #include "core/run/session/run_session.h"
-#include "platform_qt/qt_serial_port.h"
-#include "platform_qt/qt_tcp_client.h"
 
 namespace zentyl::cli {
 namespace {
 
 constexpr const char* kRunUsage =
-    "usage: zentyl-cli run [--ports LIST] TASK...\n"
+    "usage: zentyl-cli run [--ports LIST] [--shift] [--ctrl] [--m] TASK...\n"
     "Runs each task file in turn, prints the protocol and saves the results into the task.\n"
     "  --ports LIST   search only these serial ports (names or device paths separated by\n"
     "                 commas or blanks) instead of the machine's serial ports; without it the\n"
     "                 settings file Zentyl.ini may add ports: section [Ports], key Extra\n"
-    "Ctrl+C or SIGTERM stops the run; what was gathered so far is still saved.\n"
+    "The desktop program reads three held keys when Run is pressed; here they are options:\n"
+    "  --shift, --load-mailbox-requests\n"
+    "                 (Shift) PLC-II: load every mailbox segment's meter request and status\n"
+    "                 into the concentrators instead of reading the answers\n"
+    "  --ctrl, --read-missing-answers\n"
+    "                 (Ctrl) PLC-II: ask only for the segment answers the task does not hold yet\n"
+    "  --m, --monthly-segments\n"
+    "                 (M) PLC-II: mailboxes that GET_DATA_AUTO creates read the energy of the\n"
+    "                 month (GET_ENERGY/M, GET_ENERGY.SUM/M) instead of the current energy\n"
+    "Ctrl+C (or SIGTERM, or closing the console window) stops the run; what was gathered so\n"
+    "far is still saved.\n"
     "Exit code: 0 every task passed, 1 a task was not loaded, not run (read-only), aborted or\n"
     "its results could not be stored, 2 after a stop (or a wrong command line).\n";
 
-// The one run state a signal may reach; lock-free, so setting it is safe in a handler.
-std::atomic<bool>* g_stop = nullptr;
-
-extern "C" void OnStopSignal(int) {
-    if (g_stop != nullptr) g_stop->store(true);
-}
-
-void InstallStopHandlers(std::atomic<bool>& stop) {
-    g_stop = &stop;
-    struct sigaction action = {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-// After the runs a signal ends the program again as usual.
-void RemoveStopHandlers() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    g_stop = nullptr;
-}
-
 struct RunArgs {
+    RunKeys keys;
     bool ports_given = false;
     std::vector<std::string> ports;
     std::vector<std::string> tasks;
@@ -79,6 +63,12 @@ bool ParseRunArgs(const std::vector<std::string>& args, RunArgs& out) {
             out.ports_given = true;
             for (auto& name : SplitPortList(list))
                 out.ports.push_back(std::move(name));
+        } else if (a == "--shift" || a == "--load-mailbox-requests") {
+            out.keys.Shift = true;
+        } else if (a == "--ctrl" || a == "--read-missing-answers") {
+            out.keys.Ctrl = true;
+        } else if (a == "--m" || a == "--monthly-segments") {
+            out.keys.M = true;
         } else if (StartsWith(a, "-") && a != "-") {
             std::fprintf(stderr, "zentyl-cli run: unknown option '%s'\n", a.c_str());
             return false;
@@ -125,10 +115,7 @@ int RunTasks(const std::vector<std::string>& args) {
         std::fputs(kRunUsage, stderr);
         return 2;
     }
-    int argc = 1;
-    char name[] = "zentyl-cli";
-    char* argv[] = {name, nullptr};
-    QCoreApplication qt(argc, argv);
+    CliPlatform platform;
 
     // A command-line run leaves the desktop program's recent-files list alone.
     HeadlessApp headless;
@@ -142,19 +129,18 @@ int RunTasks(const std::vector<std::string>& args) {
 
     RunState state;
     state.AutoMode = true;
-    QtSerialPort port;
-    QtPortLister lister;
-    QtTcpClient tcp;
-    RunSession session(app, state, ExchangePlatform{port, lister, tcp});
+    RunSession session(app, state,
+                       ExchangePlatform{platform.Port(), platform.Lister(), platform.Tcp()});
+    session.AutoRunKeys = parsed.keys;
     if (parsed.ports_given) {
         session.PortOptions.replace = true;
         session.PortOptions.replacement = parsed.ports;
     }
-    InstallStopHandlers(state.StopRequested);
+    platform.RouteStopTo(state.StopRequested);
 
     const AutoModeResult result = RunAutoMode(parsed.tasks, state, session.GetPump(),
                                               session.MakeAutoModeHooks(), AutoModeOptions{0, 100});
-    RemoveStopHandlers();
+    platform.ReleaseStop();
     for (const AutoTaskRecord& task : result.Tasks)
         PrintOutcome(task);
     if (result.Stopped) std::fputs("zentyl-cli run: stopped\n", stderr);

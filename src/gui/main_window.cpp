@@ -330,6 +330,16 @@ bool MainWindow::KeyFilter(QKeyEvent* event) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Qt reports modifier keys at any time, letters only as they go down and up: the M key's
+    // state is followed here for the run command.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_M && !key->isAutoRepeat()) {
+            m_key_held_ = event->type() == QEvent::KeyPress;
+        }
+    } else if (event->type() == QEvent::ApplicationDeactivate) {
+        m_key_held_ = false;  // its release goes to another program
+    }
     if (event->type() == QEvent::KeyPress && isActiveWindow() && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == this) {
         if (KeyFilter(static_cast<QKeyEvent*>(event))) return true;

@@ -175,6 +175,7 @@ class MainWindow : public QMainWindow {
     std::unique_ptr<RunWorker> worker_ = std::make_unique<RunWorker>();
     std::function<std::string(AppContext&)> export_asq_;
     bool run_preparing_ = false;
+    bool m_key_held_ = false;  // the M key is down (read by the run command)
     bool close_after_run_ = false;
 
     // Auto mode.

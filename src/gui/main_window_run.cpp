@@ -77,6 +77,7 @@ void MainWindow::RunTask() {
     RunKeys keys;
     keys.Shift = mods & Qt::ShiftModifier;
     keys.Ctrl = mods & Qt::ControlModifier;
+    keys.M = m_key_held_;
     run_preparing_ = true;
     stop_sticky_ = false;
     RunStart start = RunStart::Cancelled;

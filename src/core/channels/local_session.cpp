@@ -1,9 +1,12 @@
 #include "core/channels/local_session.h"
 
+#include <functional>
+
 #include "core/exchange/conveyor.h"
 #include "core/exchange/session_errors.h"
 #include "core/model/node.h"
 #include "core/plc1/requests.h"
+#include "core/plc2/session.h"
 #include "core/run/run_log.h"
 
 namespace zentyl {
@@ -18,8 +21,12 @@ void LogNotFound(RunLog& log, const std::string& addr) {
     log.LogMessage("  4. Другое.", LogInfo);
 }
 
-void ServeConcentrator(PlcIContext& ctx, PortState& ports, TNode& node) {
-    Conveyor& conveyor = ctx.conveyor;
+// The exchange with one concentrator once its port is open and the Conveyor reset; gets the
+// concentrator and the answer timeout.
+using LocalExchange = std::function<void(TNode& concentrator, int timeout_ms)>;
+
+void ServeConcentrator(Conveyor& conveyor, PortState& ports, TNode& node, bool second_generation,
+                       const LocalExchange& exchange) {
     RunLog& log = conveyor.Log();
     const int wait = node.GetPropInt("MAXIDLE", 200);
     SelectPortRange(log, ports, node, "NONE");
@@ -28,24 +35,21 @@ void ServeConcentrator(PlcIContext& ctx, PortState& ports, TNode& node) {
     log.LogMessage("Начинаем обмен с концентратором " + node.GetProp("ADDR", "") + ", порт " +
                        conveyor.ComPort().Name() + ".",
                    LogInfo);
+    if (second_generation) log.LogMessage(" ", LogInfo);
     conveyor.ResetConveyor();
-    FillPlcIRequests(ctx, node, wait);
-    // Read after the requests are built: a firmware upload lowers it to 1.
-    conveyor.MaxErrors = node.GetPropInt("MAXERRORS", 3);
-    conveyor.RunConveyor(1, 1);
+    exchange(node, wait);
 }
 
-}  // namespace
-
-void RunLocalPlcIConcentrators(PlcIContext& ctx, PortState& ports, TNode& root) {
-    Conveyor& conveyor = ctx.conveyor;
+void ServeLocalConcentrators(Conveyor& conveyor, PortState& ports, TNode& root,
+                             std::string_view type, const LocalExchange& exchange) {
     RunLog& log = conveyor.Log();
+    const bool second_generation = type == "PLC_II_CONCENTRATOR";
     for (int i = 0; i < root.ChildCount(); ++i) {
         TNode& node = *root.Child(i);
-        if (!node.IsType("PLC_I_CONCENTRATOR")) continue;
+        if (!node.IsType(type)) continue;
         try {
             try {
-                ServeConcentrator(ctx, ports, node);
+                ServeConcentrator(conveyor, ports, node, second_generation, exchange);
             } catch (const ENoDevice&) {
                 LogNotFound(log, node.GetProp("ADDR", ""));
             } catch (const ETooManyErrors&) {
@@ -57,6 +61,25 @@ void RunLocalPlcIConcentrators(PlcIContext& ctx, PortState& ports, TNode& root) 
         }
         CloseLocalPort(conveyor);
     }
+}
+
+}  // namespace
+
+void RunLocalPlcIConcentrators(PlcIContext& ctx, PortState& ports, TNode& root) {
+    ServeLocalConcentrators(ctx.conveyor, ports, root, "PLC_I_CONCENTRATOR",
+                            [&ctx](TNode& node, int wait) {
+                                FillPlcIRequests(ctx, node, wait);
+                                // Read after the requests are built: a firmware upload lowers
+                                // it to 1.
+                                ctx.conveyor.MaxErrors = node.GetPropInt("MAXERRORS", 3);
+                                ctx.conveyor.RunConveyor(1, 1);
+                            });
+}
+
+void RunLocalPlcIIConcentrators(PlcIIContext& ctx, PortState& ports, TNode& root) {
+    ServeLocalConcentrators(
+        ctx.conveyor, ports, root, "PLC_II_CONCENTRATOR",
+        [&ctx](TNode& node, int wait) { RunPlcIISession(ctx, node, 1, 1, wait); });
 }
 
 }  // namespace zentyl

@@ -9,7 +9,9 @@
 #include <system_error>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <unistd.h>
 #endif
@@ -23,6 +25,32 @@ std::string SystemErrorText(int error_number) {
     return std::generic_category().message(error_number);
 }
 
+std::FILE* OpenFile(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+    // The C runtime's fopen takes the ANSI code page, and not every runtime knows "x": open
+    // by the wide name, with O_EXCL for "x".
+    std::wstring wide_mode;
+    bool exclusive = false;
+    for (const char* m = mode; *m; ++m) {
+        if (*m == 'x') {
+            exclusive = true;
+        } else {
+            wide_mode += static_cast<wchar_t>(*m);
+        }
+    }
+    if (!exclusive) return ::_wfopen(path.c_str(), wide_mode.c_str());
+    int flags = _O_CREAT | _O_EXCL | _O_BINARY | _O_WRONLY;
+    if (wide_mode.find(L'+') != std::wstring::npos) flags = (flags & ~_O_WRONLY) | _O_RDWR;
+    const int fd = ::_wopen(path.c_str(), flags, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::_wfdopen(fd, wide_mode.c_str());
+    if (!f) ::_close(fd);
+    return f;
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
+}
+
 std::optional<std::string> ReadFileBytes(const fs::path& path, std::string* error) {
     auto fail = [&](int err) -> std::optional<std::string> {
         if (error) *error = SystemErrorText(err);
@@ -30,7 +58,7 @@ std::optional<std::string> ReadFileBytes(const fs::path& path, std::string* erro
     };
     std::error_code ec;
     if (fs::is_directory(path, ec)) return fail(EISDIR);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenFile(path, "rb");
     if (!f) return fail(errno);
     std::string bytes;
     const auto size = fs::file_size(path, ec);
@@ -52,7 +80,7 @@ AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(std::move(target))
     for (int attempt = 0; attempt < 8 && !file_; ++attempt) {
         temp_ = target_;
         temp_ += ".~" + IntToHex32(static_cast<std::int32_t>(rd())) + ".tmp";
-        file_ = std::fopen(temp_.c_str(), "wbx");
+        file_ = OpenFile(temp_, "wbx");
         if (!file_ && errno != EEXIST) break;
     }
     if (!file_) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,6 +8,10 @@
 #include "core/platform/date_time.h"
 
 namespace zentyl {
+
+// std::fopen for a path: the path's own (wide) form on Windows, so names in any script open.
+// `mode` is a plain fopen mode; "x" (fail when the file exists) is honoured everywhere.
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 
 // The whole content of a file as bytes. On failure returns nullopt and, when `error` is given,
 // a one-line reason in UTF-8.

@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
+#include "core/model/file_io.h"
 #include "core/model/text.h"
 
 namespace zentyl {
@@ -14,7 +17,19 @@ namespace fs = std::filesystem;
 
 fs::path CurrentExecutablePath(const char* argv0) {
     std::error_code ec;
-#ifndef _WIN32
+#ifdef _WIN32
+    // The wide module name: argv[0] is in the ANSI code page and may be relative.
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (n == 0) break;
+        if (n < name.size()) {
+            name.resize(n);
+            return fs::path(name);
+        }
+        name.resize(name.size() * 2);
+    }
+#else
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (!ec && !self.empty()) return self;
 #endif
@@ -23,6 +38,10 @@ fs::path CurrentExecutablePath(const char* argv0) {
 }
 
 fs::path UserConfigDir() {
+#ifdef _WIN32
+    if (const wchar_t* appdata = ::_wgetenv(L"APPDATA"); appdata && *appdata)
+        return fs::path(appdata) / "Zentyl";
+#endif
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
         return fs::path(xdg) / "zentyl";
     if (const char* appdata = std::getenv("APPDATA"); appdata && *appdata) {
@@ -39,8 +58,15 @@ bool FolderWritable(const fs::path& dir) {
 #ifndef _WIN32
     return !dir.empty() && ::access(dir.c_str(), W_OK) == 0;
 #else
+    // Windows folder permissions are not in the attributes: try to create a file there.
     std::error_code ec;
-    return fs::is_directory(dir, ec);
+    if (dir.empty() || !fs::is_directory(dir, ec)) return false;
+    const fs::path probe = dir / ".zentyl-write-probe.tmp";
+    std::FILE* f = OpenFile(probe, "wbx");
+    if (!f) return fs::exists(probe, ec);  // left over by an earlier probe: the folder took it
+    std::fclose(f);
+    fs::remove(probe, ec);
+    return true;
 #endif
 }
 }  // namespace

@@ -46,7 +46,7 @@ constexpr std::string_view kInsert = "INSERT_STRING";
 
 // The first line of an included file, as read (up to LF or CR LF, lone CRs dropped).
 std::string ReadFirstLine(const fs::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenFile(path, "rb");
     if (!f) {
         throw TaskReadError("не удалось открыть файл '" + PathToUtf8(path) +
                             "': " + SystemErrorText(errno));
@@ -77,11 +77,7 @@ std::string ReadFirstLine(const fs::path& path) {
 // The file an INSERT_STRING line names. A name without a folder, or with a relative one, is
 // taken from the task folder; both slash kinds separate folders.
 fs::path IncludePath(std::string_view name, const fs::path& task_dir) {
-    std::string portable(name);
-    for (char& c : portable) {
-        if (c == '\\') c = '/';
-    }
-    fs::path p = PathFromUtf8(portable);
+    const fs::path p = PathFromTaskText(name);
     return p.is_absolute() ? p : task_dir / p;
 }
 

@@ -8,8 +8,10 @@ namespace zentyl {
 
 std::string_view TrimView(std::string_view s) {
     std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32)
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
+        --e;
     return s.substr(b, e - b);
 }
 
@@ -40,8 +42,8 @@ char32_t NextFolded(std::string_view s, std::size_t& i) {
     if ((b & 0xE0) == 0xC0 && i + 1 < s.size()) {
         char32_t cp = ((b & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
         i += 2;
-        if (cp >= 0x430 && cp <= 0x44F) return cp - 0x20;  // а..я
-        if (cp >= 0x450 && cp <= 0x45F) return cp - 0x50;  // ѐ..џ
+        if (cp >= 0x430 && cp <= 0x44F) return cp - 0x20;           // а..я
+        if (cp >= 0x450 && cp <= 0x45F) return cp - 0x50;           // ѐ..џ
         if (cp >= 0x490 && cp <= 0x4FF && (cp & 1)) return cp - 1;  // ґ and the like
         return cp;
     }
@@ -186,6 +188,11 @@ std::filesystem::path PathFromUtf8(std::string_view text) {
 std::string PathToUtf8(const std::filesystem::path& path) {
     const std::u8string s = path.u8string();
     return std::string(s.begin(), s.end());
+}
+
+std::filesystem::path PathFromTaskText(std::string_view text) {
+    std::filesystem::path path = PathFromUtf8(ReplaceAll(text, "\\", "/"));
+    return path.make_preferred();
 }
 
 }  // namespace zentyl

@@ -9,7 +9,9 @@ namespace zentyl {
 
 // Removes leading and trailing characters of code 32 or below (tabs, blanks, control bytes).
 std::string_view TrimView(std::string_view s);
-inline std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+inline std::string Trim(std::string_view s) {
+    return std::string(TrimView(s));
+}
 
 // Splits at CR LF, LF or lone CR. An empty text gives no lines; a final line break adds no empty
 // line; consecutive breaks give empty lines.
@@ -47,4 +49,7 @@ namespace zentyl {
 // UTF-8 text <-> path, the same on every platform.
 std::filesystem::path PathFromUtf8(std::string_view text);
 std::string PathToUtf8(const std::filesystem::path& path);
+// A path as the operator writes it in a task or settings file (FILE, INSERT_STRING, FOLDER):
+// "\" and "/" both separate folders, on every platform; the result uses the native separator.
+std::filesystem::path PathFromTaskText(std::string_view text);
 }  // namespace zentyl

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <span>
 #include <string>
 
 namespace zentyl {
@@ -23,6 +24,13 @@ class Ui {
     virtual void HideProgress() {}
     // Replaces the clipboard content with a text (UTF-8). Headless programs have no clipboard.
     virtual void SetClipboardText(const std::string& /*text*/) {}
+    // Shows a captured line signal (its 1024 samples) in a new oscilloscope window with this
+    // caption. Called from the exchange; the window opens later, on the window's own thread,
+    // with a copy of the samples. Headless programs show nothing.
+    virtual void OpenScopeWindow(const std::string& /*caption*/, std::span<const int> /*samples*/) {
+    }
+    // Closes every oscilloscope window opened so far (a new run is starting).
+    virtual void CloseScopeWindows() {}
 
   private:
     friend class ProgressScope;

@@ -72,7 +72,7 @@ std::vector<std::string> ConfigLines(int a, const std::uint8_t* p) {
     };
 }
 
-std::string ClockLine(int a, const std::uint8_t* p, bool with_weekday) {
+std::string ClockText(const std::uint8_t* p) {
     CalendarTime c;
     c.year = p[7] + 2000;
     c.month = p[6] + 1;
@@ -80,19 +80,29 @@ std::string ClockLine(int a, const std::uint8_t* p, bool with_weekday) {
     c.hour = p[3];
     c.minute = p[2];
     c.second = p[1];
-    if (!IsValidCalendar(c)) {
+    if (!IsValidCalendar(c)) return {};
+    const DateTime t = DateTime::FromCalendar(c);
+    return FormatLongTime(t) + ", " + FormatShortDate(t);
+}
+
+std::string WeekdayText(int weekday) {
+    // A weekday beyond the table is shown as the number the device sent.
+    return weekday >= 0 && weekday < static_cast<int>(WeekdayNames.size())
+               ? std::string(WeekdayNames[static_cast<std::size_t>(weekday)])
+               : IntToStr(weekday);
+}
+
+std::string ClockLine(int a, const std::uint8_t* p, bool with_weekday) {
+    const std::string when = ClockText(p);
+    if (when.empty()) {
         return ConcentratorPrefix(a) +
                ", показания часов/календаря имеют неверный формат: " + BytesToHex(p, 8, "");
     }
-    const DateTime t = DateTime::FromCalendar(c);
-    const std::string when = FormatLongTime(t) + ", " + FormatShortDate(t);
     if (!with_weekday) {
         return ConcentratorPrefix(a) + ", время/дата последней перезагрузки " + when + ".";
     }
-    // A weekday beyond the table is shown as the number the device sent.
-    const std::string weekday =
-        p[4] < WeekdayNames.size() ? std::string(WeekdayNames[p[4]]) : IntToStr(p[4]);
-    return ConcentratorPrefix(a) + ", показания часов/календаря: " + when + ", " + weekday + ".";
+    return ConcentratorPrefix(a) + ", показания часов/календаря: " + when + ", " +
+           WeekdayText(p[4]) + ".";
 }
 
 std::vector<std::string> LineStateLines(int a, const std::uint8_t* p) {

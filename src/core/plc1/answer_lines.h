@@ -19,6 +19,11 @@ std::string DeviceText(const std::uint8_t* bytes, int count);
 std::string ConcentratorPrefix(int a);
 
 std::vector<std::string> ConfigLines(int a, const std::uint8_t* p);
+// The clock of a GET_TIMEDATE answer (second, minute, hour, weekday, day - 1, month - 1,
+// year - 2000 in p[1..7]) as "time, date", or empty when no such date or time exists.
+std::string ClockText(const std::uint8_t* p);
+// The weekday name of a clock answer (0 = Monday); a number beyond the table as it came.
+std::string WeekdayText(int weekday);
 // GET_TIMEDATE (with_weekday) and GET_RESTARTTIMEDATE answers of 8 bytes.
 std::string ClockLine(int a, const std::uint8_t* p, bool with_weekday);
 std::vector<std::string> LineStateLines(int a, const std::uint8_t* p);

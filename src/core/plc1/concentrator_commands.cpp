@@ -42,18 +42,6 @@ std::vector<std::uint8_t> ConfigData(TNode& command) {
     return {Low(netsize), High(netsize), Low(flags)};
 }
 
-std::vector<std::uint8_t> TimeDateData(PlcIContext& ctx, const TNode& command) {
-    const int default_shift = ctx.options ? ctx.options->GetPropInt("TARGET_TIMESHIFT", 0) : 0;
-    const int shift = command.GetPropInt("TIMESHIFT", default_shift);
-    const DateTime t = ctx.conveyor.GetClock().Now() + DateTime(shift / 24.0);
-    const CalendarTime c = t.ToCalendar();
-    // Day 0 (1899-12-30) was a Saturday; the concentrator counts Monday as 0.
-    const long long day = static_cast<long long>(std::floor(t.Days()));
-    const int weekday = static_cast<int>(((day + 5) % 7 + 7) % 7);
-    return {Low(c.second),  Low(c.minute),    Low(c.hour),      Low(weekday),
-            Low(c.day - 1), Low(c.month - 1), Low(c.year % 100)};
-}
-
 std::uint8_t SpeedCode(const std::string& speed) {
     for (std::size_t i = 0; i < SearchSpeeds.size(); ++i) {
         if (EqualsNoCase(speed, SearchSpeeds[i])) return static_cast<std::uint8_t>(i);
@@ -96,7 +84,7 @@ bool MakeRequest(PlcIContext& ctx, TNode& holder, std::uint16_t address, Request
         r.data = ConfigData(holder);
     } else if (run == "SET_TIMEDATE") {
         r.code = kSetTimeDate;
-        r.data = TimeDateData(ctx, holder);
+        r.data = SetTimeDateData(ctx.conveyor.GetClock().Now(), ctx.options, holder);
     } else if (run == "SET_BAUDRATE") {
         r.code = kSetBaudRate;
         r.data = {SpeedCode(holder.GetProp("BAUDRATE", "38400"))};
@@ -127,6 +115,19 @@ bool MakeRequest(PlcIContext& ctx, TNode& holder, std::uint16_t address, Request
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> SetTimeDateData(DateTime now, const TNode* options,
+                                          const TNode& command) {
+    const int default_shift = options ? options->GetPropInt("TARGET_TIMESHIFT", 0) : 0;
+    const int shift = command.GetPropInt("TIMESHIFT", default_shift);
+    const DateTime t = now + DateTime(shift / 24.0);
+    const CalendarTime c = t.ToCalendar();
+    // Day 0 (1899-12-30) was a Saturday; the concentrator counts Monday as 0.
+    const long long day = static_cast<long long>(std::floor(t.Days()));
+    const int weekday = static_cast<int>(((day + 5) % 7 + 7) % 7);
+    return {Low(c.second),  Low(c.minute),    Low(c.hour),      Low(weekday),
+            Low(c.day - 1), Low(c.month - 1), Low(c.year % 100)};
+}
 
 bool BuildConcentratorCommand(PlcIContext& ctx, TNode& concentrator, TNode& holder, TNode* node,
                               int timeout_ms) {

@@ -41,9 +41,7 @@ bool BuildFirmwareUpload(PlcIContext& ctx, TNode& concentrator, TNode& command, 
     const std::string run = command.GetProp("RUN", "");
     const std::string file = Unquoted(command.GetProp("FILE", ""));
     if (file.empty()) return false;
-    // Both separators name folders, so task files written on Windows keep working.
-    const std::string portable = ReplaceAll(file, "\\", "/");
-    std::filesystem::path path = PathFromUtf8(portable);
+    std::filesystem::path path = PathFromTaskText(file);
     if (path.filename().empty()) return false;
     if (!path.has_parent_path()) path = ctx.task_dir / path;
     std::vector<std::string> lines;
@@ -52,17 +50,28 @@ bool BuildFirmwareUpload(PlcIContext& ctx, TNode& concentrator, TNode& command, 
         ctx.conveyor.Log().LogMessage("Файл '" + PathToUtf8(path) + "' не найден!", LogError);
         return false;
     }
+    const std::uint16_t address = PlcIAddress(concentrator);
+    const std::vector<Frame> frames = FirmwareFrames(run, address, lines);
+    if (frames.empty()) {
+        LogFormatWarning(ctx, run);
+        return true;
+    }
+    for (const Frame& frame : frames)
+        QueuePlcIRequest(ctx, node, frame, true, timeout_ms);
+    AnnounceFirmwareUpload(ctx.conveyor.Log(), concentrator, address, path);
+    return true;
+}
+
+std::vector<Frame> FirmwareFrames(const std::string& run, std::uint16_t address,
+                                  const std::vector<std::string>& lines) {
     // One payload holds the command byte and at most 254 characters; the count travels in 16
     // bits. A file that does not fit is not uploaded at all, rather than half of it.
     bool fits = lines.size() <= 0xFFFF;
     for (const std::string& line : lines)
         fits = fits && line.size() < MaxPayload;
-    if (!fits) {
-        LogFormatWarning(ctx, run);
-        return true;
-    }
-    const std::uint16_t address = PlcIAddress(concentrator);
-    Frame first;
+    if (!fits) return {};
+    std::vector<Frame> frames;
+    Frame& first = frames.emplace_back();
     if (run == "FIRMWARE_UPDATE") {
         WriteFrameHeader(first, OwnAddress, address, kSetHexStream, 3);
         WriteLe16(&first.bytes[9], static_cast<std::uint16_t>(lines.size()));
@@ -70,25 +79,26 @@ bool BuildFirmwareUpload(PlcIContext& ctx, TNode& concentrator, TNode& command, 
         WriteFrameHeader(first, OwnAddress, address, kSetBootErase, 1);
     }
     SealFrame(first);
-    QueuePlcIRequest(ctx, node, first, true, timeout_ms);
     for (const std::string& line : lines) {
-        Frame frame;
+        Frame& frame = frames.emplace_back();
         WriteFrameHeader(frame, OwnAddress, address, kSetHexString,
                          static_cast<std::uint8_t>(line.size() + 1));
         for (std::size_t i = 0; i < line.size(); ++i) {
             frame.bytes[9 + i] = static_cast<std::uint8_t>(line[i]);
         }
         SealFrame(frame);
-        QueuePlcIRequest(ctx, node, frame, true, timeout_ms);
     }
+    return frames;
+}
+
+void AnnounceFirmwareUpload(RunLog& log, TNode& concentrator, std::uint16_t address,
+                            const std::filesystem::path& path) {
     concentrator.DeleteProp("MAXERRORS");
     concentrator.Props.push_back("MAXERRORS=1");
-    RunLog& log = ctx.conveyor.Log();
     log.LogMessage(" ", LogInfo);
     log.LogMessage("ВНИМАНИЕ! В концентратор " + Hex4(address) +
                        " будет загружена новая прошивка из файла '" + PathToUtf8(path) + "'!",
                    LogInfo);
-    return true;
 }
 
 }  // namespace zentyl

@@ -20,12 +20,14 @@ std::string RequestImage(const Frame& frame) {
     return image.substr(0, MaxFrameImageLength);
 }
 
-std::string FrameDump(const std::uint8_t* frame, bool mask) {
+std::string FrameDump(const std::uint8_t* frame, bool mask, std::string_view separator) {
     const int l = frame[7];
-    std::string dump = BytesToHex(frame, l + 9, "");
-    if (mask && l > 1) {
-        for (std::size_t i = 2 * 9; i < dump.size(); ++i)
-            dump[i] = '*';
+    if (!mask || l <= 1) return BytesToHex(frame, l + 9, separator);
+    // Header and command byte as they are, everything after them hidden.
+    std::string dump = BytesToHex(frame, 9, separator);
+    for (int i = 9; i < l + 9; ++i) {
+        dump += separator;
+        dump += "**";
     }
     return dump;
 }

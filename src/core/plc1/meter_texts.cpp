@@ -30,16 +30,15 @@ int DecimalOr(std::string_view text, int fallback) {
     return v ? *v : fallback;
 }
 
-// Bit k set when the decimal text of k occurs anywhere in the list ("1,2,3" -> bits 1..3).
-int ListMask(std::string_view list, int count) {
+}  // namespace
+
+int DecimalListMask(std::string_view list, int count) {
     int mask = 0;
     for (int k = 0; k < count; ++k) {
         if (list.find(IntToStr(k)) != std::string_view::npos) mask |= 1 << k;
     }
     return mask;
 }
-
-}  // namespace
 
 std::string MeterFrameText(std::uint16_t receiver, const std::uint8_t (&payload)[5], bool answer) {
     Frame frame;
@@ -110,10 +109,10 @@ std::string SetTtCommandText(const TNode& command) {
         text += HexByte(minute) + HexByte((n - 1) * 32 + hour);
     }
     const std::string months = command.GetProp("M", "ALL");
-    const int month_mask = months == "ALL" ? 0x0FFF : ListMask(months, 12);
+    const int month_mask = months == "ALL" ? 0x0FFF : DecimalListMask(months, 12);
     text += HexByte(month_mask) + HexByte(month_mask >> 8);
     const std::string days = command.GetProp("D", "ALL");
-    text += HexByte(days == "ALL" ? 0xFF : ListMask(days, 8));
+    text += HexByte(days == "ALL" ? 0xFF : DecimalListMask(days, 8));
     if (command.GetPropBool("ANSWER", false)) text += "; ANSWER=YES";
     return text;
 }

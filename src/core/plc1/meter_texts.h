@@ -26,6 +26,10 @@ std::vector<std::string> SplitLongCommand(int device, int type, std::string_view
 // removed; an odd count ends in a three-digit group of which the last two digits count).
 std::vector<std::uint8_t> LongCommandData(std::string_view hex);
 
+// Bit k (k < count) set when the decimal text of k occurs anywhere in the list: the month and
+// day masks of a tariff schedule ("1,2,3" -> bits 1..3).
+int DecimalListMask(std::string_view list, int count);
+
 // The EM_LONG_COMMAND text (TYPE_HEX=10) that carries the tariff schedule of an EM_SET_TT
 // command: its T1..T4 switching points, the month mask from M and the day mask from D.
 std::string SetTtCommandText(const TNode& command);

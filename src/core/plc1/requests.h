@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/exchange/frame.h"
+#include "core/platform/date_time.h"
 #include "core/plc1/plc1_context.h"
 
 namespace zentyl {
@@ -26,6 +27,11 @@ void BuildMeterRead(PlcIContext& ctx, TNode& concentrator, TNode& meter, int tim
 bool BuildMeterCommand(PlcIContext& ctx, TNode& concentrator, TNode& command, int timeout_ms);
 // Queues a sealed frame once, or once per HOST address of the node (receiver replaced).
 void EnqueueWithHosts(PlcIContext& ctx, TNode* node, Frame frame, bool expect, int timeout_ms);
+
+// The clock bytes of SET_TIMEDATE: second, minute, hour, weekday (0 = Monday), day - 1,
+// month - 1 and year mod 100 of now shifted by the command's TIMESHIFT hours (default the
+// OPTIONS object's TARGET_TIMESHIFT, else 0).
+std::vector<std::uint8_t> SetTimeDateData(DateTime now, const TNode* options, const TNode& command);
 
 // The concentrator address (ADDR, hexadecimal, default 0x2FFF).
 std::uint16_t PlcIAddress(const TNode& concentrator);

@@ -10,7 +10,7 @@ namespace zentyl {
 struct RunKeys {
     bool Shift = false;  // load requests
     bool Ctrl = false;   // read only what is missing
-    bool M = false;      // oscilloscope pictures
+    bool M = false;      // new mailboxes read monthly instead of current energy
 };
 
 // The flags and run-wide values one run shares with the channels, the window and the signal

@@ -148,7 +148,7 @@ LoadOutcome AnalyseTaskFile(AppContext& app) {
         Notice(app, "Внимание! Файл задания '" + shown + "' не существует.");
         return LoadOutcome::Missing;
     }
-    std::FILE* probe = fs::is_directory(path, ec) ? nullptr : std::fopen(path.c_str(), "rb");
+    std::FILE* probe = fs::is_directory(path, ec) ? nullptr : OpenFile(path, "rb");
     if (!probe) {
         Notice(app, "Внимание! Файл задания '" + shown + "' не удаётся открыть для чтения.");
         return LoadOutcome::Unreadable;

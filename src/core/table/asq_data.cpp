@@ -1,10 +1,12 @@
 #include "core/table/asq_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string_view>
 
 #include "core/model/text.h"
+#include "core/table/cell_number.h"
 
 namespace zentyl {
 namespace {
@@ -53,6 +55,15 @@ std::string MakeAsqData(const std::vector<std::string>& lines) {
         return head(l2) + (t1.empty() ? "000" : Value(l1) + "000") + "|" + Value(l2) + "000";
     }
     return kAsqNoData;
+}
+
+std::string AsqValue(std::string_view cell_text) {
+    const std::size_t tab = cell_text.find('\t');
+    if (tab != std::string_view::npos) cell_text.remove_prefix(tab + 1);
+    double value = ParseCellNumber(cell_text.substr(0, 16)).value_or(0.0) * 1000.0;
+    if (!std::isfinite(value)) value = 0.0;
+    // nearbyint rounds halves to even; adding 0.0 turns -0 into 0.
+    return FormatFixed(std::nearbyint(value) + 0.0, 0);
 }
 
 }  // namespace zentyl

@@ -31,7 +31,7 @@ std::filesystem::path FolderFromSetting(const std::string& text) {
     std::string folder = text;
     while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
         folder.pop_back();
-    return PathFromUtf8(folder);
+    return PathFromTaskText(folder);
 }
 
 std::optional<std::filesystem::path> AutoExportCsv(const DataTable& table, const Task& task,

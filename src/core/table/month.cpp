@@ -1,5 +1,7 @@
 #include "core/table/month.h"
 
+#include <tuple>
+
 #include "core/model/text.h"
 
 namespace zentyl {
@@ -28,6 +30,18 @@ std::pair<int, int> ResolveMonth(int current_month, int current_year, int m, int
     if (wraps <= year) return {month, static_cast<int>(year - wraps)};
     wraps -= year + 1;
     return {month, static_cast<int>(99 - wraps % 100)};
+}
+
+MeterQuery MakeMeterQuery(const TNode& column, DateTime target_time) {
+    MeterQuery q;
+    q.selector = column.GetProp("FILTER", "SUM");
+    q.asq_data = q.selector == "ASQ_DATA";
+    const CalendarTime now = target_time.ToCalendar();
+    const int current_year = now.year % 100;
+    const int m = column.GetPropInt("M", now.month);
+    const int y = column.GetPropInt("Y", current_year) % 100;
+    std::tie(q.month, q.year) = ResolveMonth(now.month, current_year, m, y);
+    return q;
 }
 
 std::string ExpandTitleDate(std::string_view text, DateTime time) {

@@ -1,7 +1,6 @@
 #include "core/table/plc1_meter_cell.h"
 
 #include <cstdint>
-#include <tuple>
 #include <vector>
 
 #include "core/model/text.h"
@@ -27,18 +26,6 @@ std::string Slice(std::string_view s, std::size_t at, std::size_t n) {
 }
 
 }  // namespace
-
-MeterQuery MakeMeterQuery(const TNode& column, DateTime target_time) {
-    MeterQuery q;
-    q.selector = column.GetProp("FILTER", "SUM");
-    q.asq_data = q.selector == "ASQ_DATA";
-    const CalendarTime now = target_time.ToCalendar();
-    const int current_year = now.year % 100;
-    const int m = column.GetPropInt("M", now.month);
-    const int y = column.GetPropInt("Y", current_year) % 100;
-    std::tie(q.month, q.year) = ResolveMonth(now.month, current_year, m, y);
-    return q;
-}
 
 MeterCellDecoder::MeterCellDecoder(const TNode& meter) : meter_(meter) {
     if (meter.GetPropBool("DEXT", false)) {

@@ -5,6 +5,7 @@
 
 #include "core/model/node.h"
 #include "core/platform/date_time.h"
+#include "core/table/month.h"
 
 namespace zentyl {
 
@@ -13,14 +14,6 @@ namespace zentyl {
 std::string PlcIMeterCell(const TNode& meter, const TNode& column, DateTime target_time);
 // The same as a registered cell routine, with the target time of the table being built.
 std::string PlcIMeterCellRoutine(TNode& meter, TNode& column);
-
-// What a column asks of a meter: the selector and the resolved month (two-digit year).
-struct MeterQuery {
-    std::string selector;
-    int month = 0, year = 0;
-    bool asq_data = false;  // FILTER=ASQ_DATA
-};
-MeterQuery MakeMeterQuery(const TNode& column, DateTime target_time);
 
 // A meter's stored data read once (flags, BINDATA decoded), answering any number of columns:
 // the table asks one meter for several columns in a row.

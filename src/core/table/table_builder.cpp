@@ -5,6 +5,7 @@
 
 #include "core/model/text.h"
 #include "core/table/cell_context.h"
+#include "core/table/mailbox_cell.h"
 #include "core/table/month.h"
 #include "core/table/plc1_meter_cell.h"
 #include "core/table/recalc.h"
@@ -53,7 +54,8 @@ void SetUpColumn(DataTable& table, int c, TNode& column, const Task& task) {
 }
 
 // Fills rows the way GetCellText fills each cell, with what depends on the column alone worked
-// out once per fill and a meter's stored data decoded once per row (tens of thousands of rows).
+// out once per fill and a meter's or mailbox's stored data read once per row (tens of thousands of
+// rows).
 class RowFiller {
   public:
     RowFiller(DataTable& table, DateTime target_time) : table_(table) {
@@ -69,7 +71,7 @@ class RowFiller {
                     plan.kind = Kind::Num;
                 } else if (value == "BINDATA") {
                     plan.kind = Kind::BinData;
-                    plan.meter = MakeMeterQuery(*plan.column, target_time);
+                    plan.query = MakeMeterQuery(*plan.column, target_time);
                 } else {
                     plan.kind = Kind::Empty;
                 }
@@ -83,6 +85,7 @@ class RowFiller {
         if (!object) return;
         std::optional<bool> has_handler;
         std::optional<MeterCellDecoder> meter;
+        std::optional<MailboxCellDecoder> mailbox;
         for (int c = 0; c < table_.ColumnCount(); ++c) {
             const Plan& plan = plans_[static_cast<std::size_t>(c)];
             std::string& cell = table_.Cell(c, row);
@@ -104,7 +107,10 @@ class RowFiller {
                         cell.clear();
                     } else if (object->CellHandler == PlcIMeterCellRoutine) {
                         if (!meter) meter.emplace(*object);
-                        cell = meter->Cell(plan.meter);
+                        cell = meter->Cell(plan.query);
+                    } else if (object->CellHandler == MailboxCell) {
+                        if (!mailbox) mailbox.emplace(*object);
+                        cell = mailbox->Cell(plan.query);
                     } else {
                         cell = object->RenderCell(*plan.column);
                     }
@@ -119,7 +125,7 @@ class RowFiller {
         Kind kind = Kind::NoColumn;
         TNode* column = nullptr;
         std::string filter;
-        MeterQuery meter;
+        MeterQuery query;
     };
 
     static std::string PropertyText(const TNode& object, const std::string& filter) {

@@ -83,6 +83,26 @@ TEST_F(SimProcessTest, SimulatedClockStartsWhereTold) {
     EXPECT_EQ(Hex({got.begin() + 10, got.begin() + 16}), "140A0605020B");
 }
 
+TEST_F(SimProcessTest, PlcIIMailboxesLoadedBeforeTheStartAnswerAtOnce) {
+    const std::string task = Task(
+        "\tTYPE=PLC_II_CONCENTRATOR; ADDR=3F01; SIM_PRELOAD=YES; SIM_LINE=plc2\r\n"
+        "\t\tTYPE=MAILBOX; ADDR=0012A0B1; PROTOCOL=E-410\r\n"
+        "\t\t\tTYPE=SEGMENT; RUN=GET_ENERGY; PERIOD=DAY; REQ=27\r\n"
+        "\t\t\tTYPE=SEGMENT; RUN=GET_TIMEDATE; PERIOD=DAY\r\n");
+    SimProcess sim(SimExe(), {"--clock", "2024-03-05 14:10:00", task});
+    PtyClient port(sim.PtyPath("plc2"), 38400);
+    ASSERT_TRUE(port.Write(Wire(Request(0x3FFF, {0x86}))));
+    EXPECT_EQ(Hex(port.Read(12)), Hex(AnswerWire(0x3F01, Bytes("86013F"))));
+    ASSERT_TRUE(port.Write(Wire(Request(0x3F01, Bytes("9CB1A0120000")))));
+    const auto got = port.Read(9 + 13 + 17);
+    ASSERT_EQ(got.size(), 9u + 13 + 17) << Hex(got);
+    // Answered in the first hour of 5 March 2024 by its daily run: hour 0, day 4, month 2.
+    EXPECT_EQ(Hex({got.begin() + 16, got.begin() + 21}), "0004021873") << Hex(got);
+    EXPECT_EQ(got[21], 0x27);
+    ASSERT_TRUE(port.Write(Wire(Request(0x3F01, Bytes("9CB1A0120001")))));
+    EXPECT_EQ(port.Read(9 + 13).size(), 9u + 13) << "a segment without REQ was never loaded";
+}
+
 TEST(SimExecutable, IsFoundFromTheBuildTree) {
     EXPECT_TRUE(std::filesystem::is_regular_file(DefaultSimExecutable())) << DefaultSimExecutable();
 }

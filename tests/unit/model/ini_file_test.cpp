@@ -17,12 +17,19 @@ class IniFileTest : public ::testing::Test {
         dir_ = std::filesystem::temp_directory_path() /
                ("zentyl-ini-" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir_);
+        RemoveFolder();
         std::filesystem::create_directories(dir_);
         path_ = dir_ / "Zentyl.ini";
     }
-    void TearDown() override {
+    void TearDown() override { RemoveFolder(); }
+    // Windows deletes no read-only file: every file gets its write permission back first.
+    void RemoveFolder() {
+        std::error_code ec;
+        if (!std::filesystem::exists(dir_, ec)) return;
         std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add);
         std::filesystem::remove_all(dir_);
     }
     void Put(std::string_view utf8) {

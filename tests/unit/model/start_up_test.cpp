@@ -5,6 +5,7 @@
 #include "core/model/command_line.h"
 #include "core/model/info_file.h"
 #include "core/model/settings.h"
+#include "core/model/text.h"
 #include "core/model/version.h"
 #include "tests/unit/model/temp_dir.h"
 
@@ -48,7 +49,7 @@ TEST(CommandLine, AutoModeHiddenStartAndTaskFiles) {
 TEST(RecentFiles, BareNameInProgramFolderMoveToTopAndLimit) {
     const std::filesystem::path exe = "/opt/zentyl", other = "/data/tasks";
     EXPECT_EQ(RecentFileEntry(exe, "a.dat", exe), "a.dat");
-    EXPECT_EQ(RecentFileEntry(other, "a.dat", exe), "/data/tasks/a.dat");
+    EXPECT_EQ(RecentFileEntry(other, "a.dat", exe), PathToUtf8(other / "a.dat"));
     std::vector<std::string> list;
     for (int i = 1; i <= 17; ++i)
         PushRecentFile(list, "t" + std::to_string(i) + ".dat");
@@ -65,11 +66,23 @@ class SettingsFile : public testing::TempDirTest {};
 
 TEST_F(SettingsFile, BesideTheExecutableWhenWritableElseUserFolder) {
     EXPECT_EQ(SettingsFilePath(dir_, "Zentyl"), dir_ / "Zentyl.ini");
+#ifdef _WIN32
+    // Windows: the user's roaming application data.
+    const wchar_t* old = ::_wgetenv(L"APPDATA");
+    const std::wstring saved = old ? old : L"";
+    ::_wputenv_s(L"APPDATA", (dir_ / "config").c_str());
+    const std::filesystem::path user = dir_ / "config" / "Zentyl";
+#else
     ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
-    EXPECT_EQ(SettingsFilePath(dir_ / "no-such-folder", "Zentyl"),
-              dir_ / "config" / "zentyl" / "Zentyl.ini");
-    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "config" / "zentyl"));
+    const std::filesystem::path user = dir_ / "config" / "zentyl";
+#endif
+    EXPECT_EQ(SettingsFilePath(dir_ / "no-such-folder", "Zentyl"), user / "Zentyl.ini");
+    EXPECT_TRUE(std::filesystem::is_directory(user));
+#ifdef _WIN32
+    ::_wputenv_s(L"APPDATA", saved.c_str());
+#else
     ::unsetenv("XDG_CONFIG_HOME");
+#endif
 
     IniFile ini(dir_ / "Zentyl.ini");
     WriteRecentFiles(ini, {"b.dat", "/x/a.dat"});

@@ -180,9 +180,14 @@ TEST_F(TaskReaderInclusion, DevicesAndFoldersAreNotIncluded) {
 }
 
 TEST_F(TaskReaderInclusion, UnreadableIncludedFileStopsTheRead) {
-    // A file that opens but fails on the first read.
+    // A file that opens but fails on the first read (Linux; under Wine the path is another file).
     const std::filesystem::path bad = "/proc/self/mem";
-    if (!std::filesystem::exists(bad)) GTEST_SKIP() << "no file that fails on reading here";
+#ifdef __linux__
+    const bool here = std::filesystem::exists(bad);
+#else
+    const bool here = false;
+#endif
+    if (!here) GTEST_SKIP() << "no file that fails on reading here";
     EXPECT_THROW(ReadText("OBJECTS\n\tINSERT_STRING=" + bad.string() + "\n", dir_), TaskReadError);
 }
 

@@ -111,13 +111,16 @@ TEST_F(TaskLoader, MissingOrBrokenFileLeavesThePreviousTaskBoundToItsOwnFile) {
     EXPECT_EQ(LoadTask(app_, dir_, "folder.dat"), LoadOutcome::Unreadable);
     EXPECT_EQ(app_.task.TaskFileName, "good.dat");
 
-    // An included file that fails on reading stops the load half-way.
+    // An included file that fails on reading stops the load half-way (a Linux file that cannot
+    // be read from its start; under Wine the same path is another kind of file).
+#ifdef __linux__
     if (std::filesystem::exists("/proc/self/mem")) {
         Put("broken.dat", "OBJECTS\r\n\tA=1\r\n\tINSERT_STRING=/proc/self/mem\r\n");
         EXPECT_THROW(LoadTask(app_, dir_, "broken.dat"), TaskReadError);
         EXPECT_EQ(app_.task.ObjectsRoot.get(), objects);
         EXPECT_EQ(app_.task.TaskFileName, "good.dat");
     }
+#endif
 }
 
 TEST_F(TaskLoader, UnreadLinesAndMissingIncludesAreNotedInTheInventory) {

@@ -76,6 +76,35 @@ TEST(Faults, ContentFaultsChangeOnlyTheirAnswers) {
     EXPECT_EQ(Hex(Once("control_text")->bytes), Hex(AnswerWire(0x2F01, kStack)));
 }
 
+TEST(Faults, PlcIIAnswersComeShortOrForAnotherSegment) {
+    const struct {
+        const char* fault;
+        const char* answer;
+        const char* damaged;
+    } cases[] = {
+        // GET_SEG_ANS cut inside its time stamp (L = 9), GET_SEG_STATUS without time and errors.
+        {"out_of_range", "9CB1A01200011E140A05020B7305C00100", "9CB1A01200011E140A"},
+        {"out_of_range", "9AB1A0120001737F0100", "9AB1A012000173"},
+        // A node list page ending in a node ID cut short; a platform code no table names.
+        {"out_of_range", "9000B1A01200", "9000B1A01200B1A012"},
+        {"out_of_range", "97B1A01200210200", "97B1A01200217700"},
+        {"out_of_range", "97B1A01200", "97B1A01200"},  // configuration unknown: nothing to spoil
+        // The next segment's number; a mailbox that does not exist has none to change.
+        {"wrong_segment", "9CB1A0120001000000000000000000", "9CB1A0120002000000000000000000"},
+        {"wrong_segment", "9AB1A0120003737F0100", "9AB1A0120004737F0100"},
+        {"wrong_segment", "9BB1A012000040", "9BB1A012000140"},
+        {"wrong_segment", "9C", "9C"},
+        {"wrong_segment", "9000B1A01200", "9000B1A01200"},
+    };
+    for (const auto& c : cases) {
+        const auto answer = Bytes(c.answer);
+        const auto d = Once(c.fault, answer[0], answer);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(Hex(d->bytes), Hex(AnswerWire(0x2F01, Bytes(c.damaged))))
+            << c.fault << " " << c.answer;
+    }
+}
+
 TEST(Faults, ScopeAndRepetitionChooseTheAnswersHit) {
     // Without a scope the probe is spared.
     EXPECT_TRUE(Once("silence", kGetAddr, Bytes("86012F")));
@@ -97,6 +126,9 @@ TEST(Faults, TriggersAreReadOrRefusedWithAReason) {
     EXPECT_EQ(f.arg, 12);
     EXPECT_EQ(f.codes, (std::vector<std::uint8_t>{0x85, 0x82}));
     EXPECT_EQ(f.every, 4);
+    EXPECT_EQ(ParseFault("late@GET_SEG_ANS+GET_TIMESLOT+FORMAT").codes,
+              (std::vector<std::uint8_t>{0x9C, 0xA0, 0x7D}));
+    EXPECT_EQ(ParseFault("wrong_segment").kind, FaultKind::WrongSegment);
     EXPECT_TRUE(ParseFault("BAD_CRC@all").all_codes);
     EXPECT_EQ(ParseFaultList(" silence, late:10 vanish").size(), 3u);
     for (const char* bad : {"thunder", "noise:x", "noise:-1", "late@ZZ", "late@", "silence/0",

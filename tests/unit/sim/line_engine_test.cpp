@@ -112,6 +112,30 @@ TEST(LineEngine, OnlyTheAddressedConcentratorAnswersAndTheFirstTakesTheGeneralAd
     EXPECT_EQ(line.States()[0].meter_commands.size(), 1u);
 }
 
+TEST(LineEngine, EachGenerationTakesItsOwnGeneralAddressOnASharedLine) {
+    ConcentratorConfig plc2 = Device(0x3F01);
+    plc2.generation = Generation::PlcII;
+    ConcentratorConfig second = Device(0x3F02);
+    second.generation = Generation::PlcII;
+    LineEngine line = Line({Device(0x2F01), plc2, second});
+    Send(line, 0, Request(0x3FFF, {0x86}));
+    EXPECT_EQ(Hex(Drain(line, 1'000'000'000)), Hex(AnswerWire(0x3F01, Bytes("86013F"))));
+    Send(line, 0, Request(0x2FFF, {0x86}));
+    EXPECT_EQ(Hex(Drain(line, 2'000'000'000)), Hex(AnswerWire(0x2F01, Bytes("86012F"))));
+    Send(line, 0, Request(0x3F02, {0x99}));
+    EXPECT_EQ(Hex(Drain(line, 3'000'000'000)), Hex(AnswerWire(0x3F02, Bytes("9908"))));
+    ASSERT_EQ(line.States().size(), 1u);
+    ASSERT_EQ(line.Plc2States().size(), 2u);
+    EXPECT_EQ(line.Plc2States()[0].sessions, 1);
+
+    // A PLC-II concentrator that owns 3FFF keeps it to itself.
+    ConcentratorConfig owner = Device(0x3FFF);
+    owner.generation = Generation::PlcII;
+    LineEngine owned = Line({plc2, owner});
+    Send(owned, 0, Request(0x3FFF, {0x86}));
+    EXPECT_EQ(Hex(Drain(owned, 1'000'000'000)), Hex(AnswerWire(0x3FFF, Bytes("86FF3F"))));
+}
+
 TEST(LineEngine, LatencyAndLateAnswersDelayTheAnswerAndHoldBackTheNext) {
     ConcentratorConfig c = Device(0x2F01);
     c.latency_ms = 20;

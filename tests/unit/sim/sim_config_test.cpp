@@ -24,8 +24,11 @@ TEST(SimConfig, TaskWithoutSimKeysIsServedWithDefaults) {
     Add(*gsm, "TYPE=PLC_I_CONCENTRATOR\nADDR=2F09");  // not on a local line
 
     const NetworkConfig net = ReadNetwork(*root);
-    ASSERT_EQ(net.concentrators.size(), 1u);
+    ASSERT_EQ(net.concentrators.size(), 2u);
+    EXPECT_EQ(net.concentrators[1].generation, Generation::PlcII);
+    EXPECT_EQ(net.concentrators[1].address, 0x3F01);
     const ConcentratorConfig& cc = net.concentrators[0];
+    EXPECT_EQ(cc.generation, Generation::PlcI);
     EXPECT_EQ(cc.address, 0x2F01);
     EXPECT_EQ(cc.line, "line1");
     EXPECT_EQ(cc.speed, 38400);
@@ -34,7 +37,7 @@ TEST(SimConfig, TaskWithoutSimKeysIsServedWithDefaults) {
     EXPECT_TRUE(cc.password.empty());
     EXPECT_EQ(cc.meters, (std::vector<int>{3, 7}));
     EXPECT_EQ(net.LineNames(), (std::vector<std::string>{"line1"}));
-    EXPECT_EQ(net.not_served, (std::vector<std::string>{"PLC_II_CONCENTRATOR 3F01"}));
+    EXPECT_TRUE(net.not_served.empty());
 }
 
 TEST(SimConfig, SimKeysSetTheBehaviourAndOverridesWin) {
@@ -96,6 +99,139 @@ TEST(SimConfig, UnservableDescriptionsAreRefusedNamingObjectAndKey) {
             ADD_FAILURE() << c.props << " was accepted";
         } catch (const ConfigError& e) {
             EXPECT_NE(std::string(e.what()).find("2F05"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(SimConfig, PlcIIConcentratorServesItsMailboxesAndMoreNodes) {
+    auto root = TNode::CreateRoot();
+    TNode* c = Add(*root,
+                   "TYPE=PLC_II_CONCENTRATOR\nSIM_SEGMENTS=4\nSIM_DELAY=100\n"
+                   "SIM_NODES=0012A0C0-0012A0C2:e-440f, 0012A0B1:E-440, 00ABCDEF:silent:unknown\n"
+                   "SIM_SIGNAL=tone:5000:300+noise:20+const:2000+tone:70000\nSIM_SIGNAL_WAIT=2\n"
+                   "SIM_FAULT=late@GET_SEG_ANS+A0");
+    Add(*c, "TYPE=MAILBOX\nADDR=0012A0B1\nPROTOCOL=E-440");
+    Add(*c, "TYPE=COMMAND\nRUN=GET_CONFIG");
+    Add(*c, "TYPE=MAILBOX\nADDR=0012A0B2\nPROTOCOL=XXX\nSIM_NODE=SILENT\nSIM_DELAY=5000");
+    Add(*c, "TYPE=MAILBOX\nADDR=0012a0b3\nPROTOCOL=E-440\nSIM_PROTOCOL=E-410F\nSIM_NODE=ABSENT");
+    Add(*c, "TYPE=MAILBOX\nADDR=0012A0B1\nPROTOCOL=E-410");  // the same node again
+    Add(*c, "TYPE=MAILBOX\nNAME=no node ID");
+
+    const NetworkConfig net = ReadNetwork(*root);
+    ASSERT_EQ(net.concentrators.size(), 1u);
+    const ConcentratorConfig& cc = net.concentrators[0];
+    EXPECT_EQ(cc.generation, Generation::PlcII);
+    EXPECT_EQ(cc.address, 0x3FFF);
+    EXPECT_EQ(cc.address_text, "3FFF");
+    EXPECT_EQ(cc.segments, 4);
+    EXPECT_EQ(cc.signal_wait, 2);
+    EXPECT_EQ(cc.signal.level, 2000);
+    EXPECT_EQ(cc.signal.noise, 20);
+    ASSERT_EQ(cc.signal.tones.size(), 2u);
+    EXPECT_EQ(cc.signal.tones[0].hz, 5000);
+    EXPECT_EQ(cc.signal.tones[0].amplitude, 300);
+    EXPECT_EQ(cc.signal.tones[1].amplitude, 800);
+    ASSERT_EQ(cc.faults.size(), 1u);
+    EXPECT_EQ(cc.faults[0].codes, (std::vector<std::uint8_t>{0x9C, 0xA0}));
+
+    struct Expected {
+        std::uint32_t id;
+        MeterProtocol protocol;
+        bool registered, silent;
+        int delay;
+    };
+    const Expected expected[] = {
+        {0x0012A0B1, MeterProtocol::E440, true, false, 100},
+        {0x0012A0B2, MeterProtocol::E410, true, true, 5000},  // "XXX": some meter all the same
+        {0x0012A0B3, MeterProtocol::E410F, false, false, 100},
+        {0x0012A0C0, MeterProtocol::E440F, true, false, 100},
+        {0x0012A0C1, MeterProtocol::E440F, true, false, 100},
+        {0x0012A0C2, MeterProtocol::E440F, true, false, 100},
+        {0x00ABCDEF, MeterProtocol::Unknown, true, true, 100},
+    };
+    ASSERT_EQ(cc.nodes.size(), std::size(expected));
+    for (std::size_t i = 0; i < cc.nodes.size(); ++i) {
+        const NodeConfig& n = cc.nodes[i];
+        EXPECT_EQ(n.id, expected[i].id) << i;
+        EXPECT_EQ(n.protocol, expected[i].protocol) << i;
+        EXPECT_EQ(n.registered, expected[i].registered) << i;
+        EXPECT_EQ(n.silent, expected[i].silent) << i;
+        EXPECT_EQ(n.delay_ms, expected[i].delay) << i;
+        EXPECT_TRUE(n.preload.empty()) << i;
+    }
+}
+
+TEST(SimConfig, PreloadedSegmentsAreTheOnesTheProgramWouldHaveLoaded) {
+    auto root = TNode::CreateRoot();
+    TNode* c = Add(*root, "TYPE=PLC_II_CONCENTRATOR\nADDR=3F01\nSIM_PRELOAD=YES");
+    TNode* m = Add(*c, "TYPE=MAILBOX\nADDR=0012A0B1\nPROTOCOL=E-440");
+    Add(*m, "TYPE=SEGMENT\nRUN=GET_ENERGY.SUM/D\nPERIOD=DAY\nREQ=05C000");
+    Add(*m, "TYPE=COMMAND\nRUN=GET_CONFIG");
+    Add(*m, "TYPE=SEGMENT\nRUN=SET_TIMEDATE\nREQ=00000000\nE-440_SEASON_BIT_PATCH=YES");
+    Add(*m, "TYPE=SEGMENT\nRUN=GET_POWER\nSINGLE=YES\nPERIOD=DAY\nREQ=081100");
+    Add(*m, "TYPE=SEGMENT\nRUN=GET_TIMEDATE");            // never loaded: no REQ
+    Add(*m, "TYPE=SEGMENT\nRUN=GET_TIMEDATE\nREQ=04zz");  // the program could not load it
+    Add(*m, "TYPE=SEGMENT\nRUN=GET_TIMEDATE\nPERIOD=YEAR\nREQ=0400");
+
+    const NetworkConfig net = ReadNetwork(*root);
+    const auto& preload = net.concentrators.at(0).nodes.at(0).preload;
+    ASSERT_EQ(preload.size(), 4u);
+    const struct {
+        int number;
+        std::uint8_t type;
+        std::vector<std::uint8_t> request;
+        std::uint8_t status;
+    } expected[] = {
+        {0, 0x40, {0x05, 0xC0, 0x00}, 0x60},
+        {2, 0x02, {0xE6, 0, 0, 0}, 0x20},
+        {3, 0x40, {0x08, 0x11, 0x00}, 0x00},
+        {6, 0x40, {0x04, 0x00}, 0x20},
+    };
+    for (std::size_t i = 0; i < preload.size(); ++i) {
+        EXPECT_EQ(preload[i].number, expected[i].number) << i;
+        EXPECT_EQ(preload[i].type, expected[i].type) << i;
+        EXPECT_EQ(preload[i].request, expected[i].request) << i;
+        EXPECT_EQ(preload[i].status, expected[i].status) << i;
+    }
+}
+
+TEST(SimConfig, UnservablePlcIIDescriptionsAreRefusedNamingObjectAndKey) {
+    const struct {
+        const char* concentrator;
+        const char* mailbox;
+        const char* who;
+        const char* says;
+    } cases[] = {
+        {"SIM_SEGMENTS=0", "", "3F05", "SIM_SEGMENTS=0"},
+        {"SIM_SEGMENTS=33", "", "3F05", "SIM_SEGMENTS=33"},
+        {"SIM_DELAY=-1", "", "3F05", "SIM_DELAY=-1"},
+        {"SIM_NODES=12zz", "", "3F05", "12zz"},
+        {"SIM_NODES=00000009-00000001", "", "3F05", "SIM_NODES"},
+        {"SIM_NODES=00000001-00010000", "", "3F05", "SIM_NODES"},
+        {"SIM_NODES=00000001:E-999", "", "3F05", "E-999"},
+        {"SIM_NODES=123456789", "", "3F05", "123456789"},
+        {"SIM_SIGNAL=tone", "", "3F05", "tone"},
+        {"SIM_SIGNAL=tone:200000", "", "3F05", "200000"},
+        {"SIM_SIGNAL=square:5", "", "3F05", "square"},
+        {"SIM_SIGNAL=noise:-3", "", "3F05", "-3"},
+        {"SIM_SIGNAL_WAIT=x", "", "3F05", "SIM_SIGNAL_WAIT"},
+        {"SIM_PRELOAD=maybe", "", "3F05", "SIM_PRELOAD=maybe"},
+        {"SIM_FAULT=late@GET_NOTHING", "", "3F05", "GET_NOTHING"},
+        {"", "SIM_PROTOCOL=E-999", "0012A0B1", "SIM_PROTOCOL=E-999"},
+        {"", "SIM_NODE=GONE", "0012A0B1", "SIM_NODE=GONE"},
+        {"", "SIM_DELAY=soon", "0012A0B1", "SIM_DELAY=soon"},
+    };
+    for (const auto& c : cases) {
+        auto root = TNode::CreateRoot();
+        TNode* node = Add(
+            *root, (std::string("TYPE=PLC_II_CONCENTRATOR\nADDR=3F05\n") + c.concentrator).c_str());
+        Add(*node, (std::string("TYPE=MAILBOX\nADDR=0012A0B1\n") + c.mailbox).c_str());
+        try {
+            ReadNetwork(*root);
+            ADD_FAILURE() << c.concentrator << c.mailbox << " was accepted";
+        } catch (const ConfigError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.who), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
     }

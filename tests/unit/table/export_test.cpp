@@ -137,7 +137,8 @@ TEST_F(ExportTest, AsqFolderCodeCommentAndMessage) {
     EXPECT_EQ(bytes.substr(bytes.find('\n') + 1, 3), "12|");
     ASSERT_EQ(f.ui.messages.size(), 1u);
     EXPECT_EQ(f.ui.messages[0],
-              "Файл '01220111231235958.ASQ'\r\nсохранён в папку '" + PathToUtf8(folder) + "/'");
+              "Файл '01220111231235958.ASQ'\r\nсохранён в папку '" + PathToUtf8(folder) +
+                  static_cast<char>(fs::path::preferred_separator) + "'");
 
     // Only one level of folder is made.
     f.task.OptionsNode->SetProp("ASQ_FOLDER", PathToUtf8(dir_ / "a" / "b"));

@@ -40,6 +40,7 @@ bool LoadTaskParameter(AppContext& app, const std::string& parameter) {
 RunSession::RunSession(AppContext& app, RunState& state, ExchangePlatform platform,
                        std::function<void()> host_hook)
     : app_(app),
+      state_(state),
       platform_(platform),
       pump_(app.clock, platform.com_port, platform.tcp, state.StopRequested, std::move(host_hook)),
       conveyor_(app.Log, app.Counters, app.clock, pump_, platform.com_port, platform.tcp, session_),
@@ -76,6 +77,11 @@ RunHooks RunSession::MakeHooks() {
         PlcIContext ctx{conveyor_, app_.task.TaskDir, app_.task.OptionsNode};
         RunLocalPlcIConcentrators(ctx, ports_, root);
     };
+    h.Channels.RunLocalPlcIIConcentrators = [this](TNode& root) {
+        PlcIIContext ctx = MakePlcIIContext();
+        RunLocalPlcIIConcentrators(ctx, ports_, root);
+    };
+    h.ClearRunLists = [this](bool with_data_auto_map) { plc2_lists_.Clear(with_data_auto_map); };
     h.ResetConveyor = [this] { conveyor_.ResetConveyor(); };
     h.LoadTask = [this] { ReloadTask(app_); };
     h.BuildTable = [this] {
@@ -89,13 +95,23 @@ RunHooks RunSession::MakeHooks() {
     return h;
 }
 
+PlcIIContext RunSession::MakePlcIIContext() {
+    return PlcIIContext{conveyor_, plc2_lists_, app_.task.TaskDir, app_.task.OptionsNode,
+                        &app_.task.InfoEntries,
+                        RunKeys{state_.RunWithShift, state_.RunWithCtrl, state_.RunWithM},
+                        // A whole capture opens an oscilloscope window (headless: nothing).
+                        [this](const std::string& caption, const SignalCapture& samples) {
+                            app_.ui.OpenScopeWindow(caption, samples);
+                        }};
+}
+
 AutoModeHooks RunSession::MakeAutoModeHooks() {
     AutoModeHooks h;
     h.LoadTask = [this](const std::string& parameter) {
         return LoadTaskParameter(app_, parameter);
     };
     h.TaskReadOnly = [this] { return app_.task.TaskReadOnly; };
-    h.RunTask = [this] { return driver_.RunTask(); };
+    h.RunTask = [this] { return driver_.RunTask(AutoRunKeys); };
     return h;
 }
 

@@ -12,6 +12,7 @@
 #include "core/exchange/conveyor.h"
 #include "core/platform/serial_port.h"
 #include "core/platform/tcp_client.h"
+#include "core/plc2/plc2_context.h"
 #include "core/run/app_context.h"
 #include "core/run/auto_mode.h"
 #include "core/run/run_driver.h"
@@ -41,6 +42,8 @@ class RunSession {
 
     // Where the port names come from (an operator's list replaces the system's).
     PortListOptions PortOptions;
+    // The keys the runs of auto mode count as held (zentyl-cli's --shift, --ctrl, --m).
+    RunKeys AutoRunKeys;
 
     RunDriver& Driver() { return driver_; }
     // The data table of the loaded task: rebuilt by every load and after every run.
@@ -52,6 +55,8 @@ class RunSession {
     Pump& GetPump() { return pump_; }
     Conveyor& GetConveyor() { return conveyor_; }
     ChannelSession& Session() { return session_; }
+    // The lists this session's runs gather from PLC-II concentrators.
+    PlcIIRunLists& PlcIILists() { return plc2_lists_; }
 
     // Auto-mode hooks over this session: loads through LoadTaskParameter, runs RunTask.
     AutoModeHooks MakeAutoModeHooks();
@@ -60,13 +65,17 @@ class RunSession {
     RunHooks MakeHooks();
     void RebuildTable();
     void ExportCsv();
+    // The PLC-II context of one local-port entry, with the keys of the run under way.
+    PlcIIContext MakePlcIIContext();
 
     AppContext& app_;
+    const RunState& state_;
     ExchangePlatform platform_;
     ChannelSession session_;
     ChannelPump pump_;
     Conveyor conveyor_;
     PortState ports_;
+    PlcIIRunLists plc2_lists_;
     DataTable table_;
     TCalculator calculator_;
     RunDriver driver_;

@@ -1,0 +1,20 @@
+# GoogleTest: the installed package on the build machine; in a cross build (or where no package
+# is installed) it is built from source, by default from Debian's googletest package.
+set(ZENTYL_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources, used when no package is found")
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(GTest QUIET)
+endif()
+if(NOT TARGET GTest::gtest)
+  if(NOT EXISTS ${ZENTYL_GTEST_SOURCE}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest not found: install it, or set ZENTYL_GTEST_SOURCE to its sources")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(${ZENTYL_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(lib gtest gtest_main gmock gmock_main)
+    if(NOT TARGET GTest::${lib})  # newer GoogleTest names them itself
+      add_library(GTest::${lib} ALIAS ${lib})
+    endif()
+  endforeach()
+endif()
+include(GoogleTest)

@@ -1,0 +1,98 @@
+// Random answers to random PLC-II requests through the PLC-II answer handlers and the match
+// rule. Input: [flags][handler][request length][request payload...][answer payload...]. The
+// answer Frame is sealed unless flag bit 0 asks for a damaged one; bit 1 is gate mode (bit 2:
+// the gate's empty answer); bits 4-5 choose the request's node (segment, mailbox, command,
+// none); bit 6 holds the M key; bit 7 gives the run a segment template.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/exchange/channel_pump.h"
+#include "core/exchange/conveyor.h"
+#include "core/model/node.h"
+#include "core/plc2/answer_handler.h"
+#include "core/plc2/queue.h"
+#include "core/run/run_log.h"
+#include "tests/support/fake_channels.h"
+
+namespace {
+
+using namespace zentyl;
+
+void Fill(Frame& frame, std::uint16_t sender, std::uint16_t receiver, const std::uint8_t* data,
+          std::size_t size) {
+    const std::size_t n = size > MaxPayload ? MaxPayload : size;
+    WriteFrameHeader(frame, sender, receiver, n == 0 ? 0 : data[0], static_cast<std::uint8_t>(n));
+    for (std::size_t i = 1; i < n; ++i)
+        frame.bytes[8 + i] = data[i];
+    SealFrame(frame);
+}
+
+constexpr PlcIIHandler kHandlers[] = {HandlePlcIIAnswer, HandleDataAutoPage, HandleSignalPage,
+                                      HandleSetParentAnswer, HandleSetParentListAnswer};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    const std::uint8_t flags = data[0];
+    const PlcIIHandler handler = kHandlers[data[1] % std::size(kHandlers)];
+    std::size_t request_size = data[2];
+    data += 3;
+    size -= 3;
+    if (request_size > size) request_size = size;
+
+    Frame request;
+    Fill(request, OwnAddress, 0x2F01, data, request_size);
+    Frame answer;
+    Fill(answer, 0x2F01, OwnAddress, data + request_size, size - request_size);
+    if (flags & 0x01) answer.bytes[(flags >> 4) % 9] ^= 0x5A;
+
+    auto root = TNode::CreateRoot();
+    TNode* concentrator = TNode::Create(*root);
+    concentrator->SetPropsText("TYPE=PLC_II_CONCENTRATOR\nADDR=2F01");
+    TNode* command = TNode::Create(*concentrator);
+    command->SetPropsText("TYPE=COMMAND\nRUN=GET_DATA_AUTO");
+    TNode* mailbox = TNode::Create(*concentrator);
+    mailbox->SetPropsText("TYPE=MAILBOX\nADDR=0012A0B1\nPROTOCOL=E-440");
+    TNode* segment = TNode::Create(*mailbox);
+    segment->SetPropsText("TYPE=SEGMENT\nRUN=GET_ENERGY\nANS=01\nTIMEDATE=02");
+    TNode* nodes[] = {segment, mailbox, command, nullptr};
+
+    testing::VirtualClock clock;
+    testing::FakeSerialPort port(clock);
+    testing::FakeTcpClient tcp(clock);
+    ByteCounters counters;
+    RunLog log(clock, counters);
+    ChannelSession session;
+    session.GateMode = (flags & 0x02) != 0;
+    std::atomic<bool> stop{false};
+    ChannelPump pump(clock, port, tcp, stop);
+    Conveyor conveyor(log, counters, clock, pump, port, tcp, session);
+    PlcIIRunLists lists;
+    if (flags & 0x80) lists.DataAutoMap = {";TYPE=SEGMENT; RUN=GET_ENERGY/D;;"};
+    const std::vector<std::string> info = {"0012A0B2=дом; кв. 1"};
+    PlcIIContext ctx{conveyor, lists};
+    ctx.info_entries = &info;
+    ctx.keys.M = (flags & 0x40) != 0;
+
+    RequestRecord record;
+    std::copy(request.bytes.begin(), request.bytes.end(), record.frame.begin() + 8);
+    std::copy(answer.bytes.begin(), answer.bytes.end(), record.answer.begin() + 8);
+    if (session.GateMode) record.answer[5] = flags & 0x04 ? 0 : 1;
+    record.ExpectAnswer = (flags & 0x08) != 0;
+    record.Timeout = 200;
+    record.Node = nodes[(flags >> 4) & 3];
+    record.FrameImage = FrameImage(request);
+
+    PlcIIAnswerFits(&record.frame[8], &record.answer[8]);
+    handler(ctx, record);
+    // Follow-ups are handled with the same answer, as a concentrator repeating itself would.
+    for (int i = 0; i < 4 && i < conveyor.PendingQueue().Count(); ++i) {
+        RequestRecord next = conveyor.PendingQueue()[i];
+        next.answer = record.answer;
+        next.Handler(next);
+    }
+    return 0;
+}
