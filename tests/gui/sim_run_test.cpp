@@ -43,8 +43,8 @@ class SimRunTest : public GuiTest {
         return Open("net.dat");
     }
     bool ProtocolHas(MainWindow& w, const QString& text) {
-        w.Protocol().Flush();
-        return w.Protocol().toPlainText().contains(text);
+        ProtocolOf(w).Flush();
+        return ProtocolOf(w).toPlainText().contains(text);
     }
     void TearDown() override {
         desktop_.reset();
@@ -56,19 +56,19 @@ class SimRunTest : public GuiTest {
 
 TEST_F(SimRunTest, ARunReadsTheMeterAndStoresTheResult) {
     MainWindow& w = OpenAgainstSim(kQuickNetwork);
-    w.RunAction().trigger();
+    ClickTool(w, "ToolButtonRefresh");
     ASSERT_TRUE(w.RunInProgress());
     ASSERT_TRUE(WaitFor([&] { return !w.RunInProgress(); }, 60000));
-    EXPECT_EQ(w.LastOutcome(), "Passed");
+    EXPECT_EQ(LastOutcome(), "Passed");
     EXPECT_TRUE(ProtocolHas(w, QStringLiteral("Концентратор 2FFF, счётчик 101, получено")));
     EXPECT_NE(ReadTaskFile("net.dat").find("BINDATA="), std::string::npos);
-    EXPECT_TRUE(w.Table().isVisible());
-    EXPECT_EQ(w.Grid().RowCount(), 3);
+    EXPECT_TRUE(TableOf(w).isVisible());
+    EXPECT_EQ(Grid().RowCount(), 3);
 }
 
 TEST_F(SimRunTest, EscStopsTheExchangeAndTheWindowStaysAlive) {
     MainWindow& w = OpenAgainstSim(kSlowNetwork);
-    w.RunAction().trigger();
+    ClickTool(w, "ToolButtonRefresh");
     ASSERT_TRUE(WaitFor([&] { return ProtocolHas(w, QStringLiteral("2FFF")); }, 60000));
     bool timer_fired = false;
     QTimer::singleShot(10, [&] { timer_fired = true; });
@@ -76,7 +76,7 @@ TEST_F(SimRunTest, EscStopsTheExchangeAndTheWindowStaysAlive) {
     EXPECT_TRUE(w.RunInProgress());
     QTest::keyClick(&w, Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return !w.RunInProgress(); }, 30000));
-    EXPECT_EQ(w.LastOutcome(), "User Stop");
+    EXPECT_EQ(LastOutcome(), "User Stop");
     EXPECT_NE(ReadTaskFile("net.dat").find("Выполнение задания прервано пользователем."),
               std::string::npos);
 }

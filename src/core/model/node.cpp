@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 
 #include "core/model/text.h"
 
@@ -102,6 +103,26 @@ void TNode::MoveChild(int from, int to) {
     auto node = std::move(children_[static_cast<std::size_t>(from)]);
     children_.erase(children_.begin() + from);
     children_.insert(children_.begin() + to, std::move(node));
+}
+
+void TNode::ReorderChildren(const std::vector<TNode*>& order) {
+    const std::size_t n = children_.size();
+    if (order.size() != n) throw std::invalid_argument("ReorderChildren: not every child named");
+    for (std::size_t i = 0; i < n; ++i)
+        children_[i]->index_hint_ = i;
+    std::vector<bool> taken(n, false);
+    for (const TNode* child : order) {
+        if (child == nullptr || child->parent_ != this || taken[child->index_hint_])
+            throw std::invalid_argument("ReorderChildren: not a permutation of the children");
+        taken[child->index_hint_] = true;
+    }
+    std::vector<std::unique_ptr<TNode>> next;
+    next.reserve(n);
+    for (const TNode* child : order)
+        next.push_back(std::move(children_[child->index_hint_]));
+    children_ = std::move(next);
+    for (std::size_t i = 0; i < n; ++i)
+        children_[i]->index_hint_ = i;
 }
 
 void TNode::DeleteChild(TNode* child) {

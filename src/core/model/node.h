@@ -38,6 +38,9 @@ class TNode {
     TNode* Child(int index) const { return children_[static_cast<std::size_t>(index)].get(); }
     int IndexOf(const TNode* child) const;
     void MoveChild(int from, int to);
+    // Puts the children into the given order, which must name every child exactly once
+    // (std::invalid_argument otherwise, with the children untouched).
+    void ReorderChildren(const std::vector<TNode*>& order);
     // Destroys the child with its subtree.
     void DeleteChild(TNode* child);
     void DeleteChildren();

@@ -198,5 +198,31 @@ TEST(NodeTree, AssignCopiesPropsLevelAndHandlerOnly) {
     EXPECT_EQ(dst.Ordinal, 0);
 }
 
+TEST(NodeTree, ReorderChildrenTakesAPermutationAndRefusesAnythingElse) {
+    auto root = TNode::CreateRoot();
+    TNode* a = Add(*root, "N=a");
+    TNode* b = Add(*root, "N=b");
+    TNode* c = Add(*root, "N=c");
+    auto other = TNode::CreateRoot();
+    TNode* stranger = Add(*other, "N=x");
+    const auto names = [&] {
+        std::string out;
+        for (int i = 0; i < root->ChildCount(); ++i)
+            out += root->Child(i)->GetProp("N", "?");
+        return out;
+    };
+    root->ReorderChildren({c, a, b});
+    EXPECT_EQ(names(), "cab");
+    EXPECT_EQ(root->IndexOf(b), 2);
+    EXPECT_EQ(b->Parent(), root.get());
+
+    const std::vector<std::vector<TNode*>> refused = {
+        {a, b}, {a, a, b}, {a, b, stranger}, {a, b, nullptr}, {a, b, c, c}};
+    for (const auto& order : refused) {
+        EXPECT_THROW(root->ReorderChildren(order), std::invalid_argument);
+        EXPECT_EQ(names(), "cab");
+    }
+}
+
 }  // namespace
 }  // namespace zentyl
