@@ -2,12 +2,14 @@
 // pages are kept in the run lists; a whole capture goes to whoever shows it.
 #include <cstdio>
 
+#include "core/exchange/conveyor.h"
 #include "core/exchange/request_record.h"
 #include "core/model/text.h"
 #include "core/plc2/answer_handler.h"
 #include "core/plc2/answer_view.h"
 #include "core/plc2/plc2_names.h"
 #include "core/plc2/queue.h"
+#include "core/run/run_log.h"
 
 namespace zentyl {
 namespace {
@@ -15,12 +17,38 @@ namespace {
 constexpr int kPageLength = 130;  // code, page number, 64 samples of two bytes
 constexpr int kSamplesPerPage = 64;
 constexpr int kPages = SignalSampleCount / kSamplesPerPage;
+// How long page 0 is asked for again while the concentrator keeps answering "not ready": the
+// capture is given up after that, so an unattended run cannot hang on it.
+constexpr std::int64_t kNotReadyGiveUpMs = 60'000;
 
 // The caption pads the address with blanks, not zeros.
 std::string SignalCaption(int address) {
     char text[8];
     std::snprintf(text, sizeof text, "%4X", address & 0xFFFF);
     return "Концентратор " + std::string(text) + " - сигнал в линии";
+}
+
+void QueuePage(PlcIIContext& ctx, const RequestRecord& record, int concentrator,
+               std::uint8_t page) {
+    QueuePlcIIFrame(ctx, record.Node, HandleSignalPage, static_cast<std::uint16_t>(concentrator),
+                    plc2::kSignalPage, &page, 1, static_cast<int>(record.Timeout));
+}
+
+// The capture starts over from page 0, whichever page was answered "not ready".
+void AskAgain(PlcIIContext& ctx, const RequestRecord& record, int concentrator,
+              const std::string& head) {
+    const std::int64_t now = ctx.conveyor.GetClock().MonotonicMs();
+    auto& since = ctx.lists.SignalNotReadySince;
+    if (!since) since = now;
+    if (now - *since >= kNotReadyGiveUpMs) {
+        since.reset();
+        ctx.conveyor.Log().LogMessage(head + ": оцифрованный сигнал не получен за " +
+                                          IntToStr(static_cast<int>(kNotReadyGiveUpMs / 1000)) +
+                                          " с, запросы прекращены.",
+                                      LogWarning);
+        return;
+    }
+    QueuePage(ctx, record, concentrator, 0);
 }
 
 }  // namespace
@@ -32,8 +60,10 @@ void HandleSignalPage(PlcIIContext& ctx, RequestRecord& record) {
     const std::string head = ConcentratorText(x.concentrator);
     if (x.length != kPageLength) {
         LogInfoLine(ctx, head + ": данные не готовы.");
+        AskAgain(ctx, record, x.concentrator, head);
         return;
     }
+    ctx.lists.SignalNotReadySince.reset();
     const int page = x.payload[1] & 15;
     for (int i = 0; i < kSamplesPerPage; ++i) {
         ctx.lists.SignalSamples[static_cast<std::size_t>(kSamplesPerPage * page + i)] =
@@ -42,11 +72,8 @@ void HandleSignalPage(PlcIIContext& ctx, RequestRecord& record) {
     LogInfoLine(ctx, head + ": получены 64 отсчёта оцифрованного сигнала, страница " +
                          IntToStr(page) + ".");
     if (x.payload[1] == 0) {
-        for (std::uint8_t next = 1; next < kPages; ++next) {
-            QueuePlcIIFrame(ctx, record.Node, HandleSignalPage,
-                            static_cast<std::uint16_t>(x.concentrator), plc2::kSignalPage, &next, 1,
-                            static_cast<int>(record.Timeout));
-        }
+        for (std::uint8_t next = 1; next < kPages; ++next)
+            QueuePage(ctx, record, x.concentrator, next);
     }
     if (x.payload[1] == kPages - 1 && ctx.show_signal) {
         ctx.show_signal(SignalCaption(x.concentrator), ctx.lists.SignalSamples);
