@@ -17,10 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Three meters whose segments the concentrator already holds (loaded a day before), so a plain
-// run reads their answers. $F: more keys of the concentrator. The answer timeout is 500 ms.
+// run reads their answers. $F: more keys of the concentrator.
 constexpr const char* kPreloaded =
-    "\tTYPE=PLC_II_CONCENTRATOR; ADDR=3F01; MAXIDLE=500; MAXERRORS=10; SIM_SEGMENTS=4; "
-    "SIM_PRELOAD=YES$F\r\n"
+    "\tTYPE=PLC_II_CONCENTRATOR; ADDR=3F01; MAXERRORS=10; SIM_SEGMENTS=4; SIM_PRELOAD=YES$F\r\n"
     "\t\tTYPE=MAILBOX; ADDR=0012A0B1; PROTOCOL=E-410\r\n"
     "\t\t\tTYPE=SEGMENT; RUN=GET_ENERGY; PERIOD=DAY; REQ=27\r\n"
     "\t\t\tTYPE=SEGMENT; RUN=GET_TIMEDATE; PERIOD=WEEK; REQ=21\r\n"
@@ -67,8 +66,8 @@ class Plc2Session : public Plc2SimTest {
 
 struct FaultCase {
     const char* name;
-    const char* fault;  // SIM_FAULT of the concentrator
-    bool costs_a_try;   // the hit answers are lost, so their requests time out and are asked again
+    const char* keys;  // the answer timeout and the simulator's faults
+    bool costs_a_try;  // the hit answers are lost, so their requests time out and are asked again
 };
 
 class Plc2Faults : public Plc2Session, public ::testing::WithParamInterface<FaultCase> {};
@@ -81,7 +80,7 @@ TEST_P(Plc2Faults, EverySegmentGetsItsOwnAnswer) {
         ASSERT_FALSE(answer.first.empty()) << segment;
     watch.Forget();
 
-    auto net = Serve(WithKeys(kPreloaded, std::string("; SIM_FAULT=") + GetParam().fault));
+    auto net = Serve(WithKeys(kPreloaded, GetParam().keys));
     RunPlcII();
     EXPECT_EQ(StoredAnswers(), clean) << Dump();
     EXPECT_EQ(Count("Слишком много ошибок"), 0) << Dump();
@@ -95,16 +94,20 @@ TEST_P(Plc2Faults, EverySegmentGetsItsOwnAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Sim, Plc2Faults,
     // Every fourth answer is hit, so a request asked again never meets the fault twice. A late
-    // answer (750 ms) misses its request's timeout and lands on its retry; the retry's own
-    // answer then arrives while the next segment is asked.
+    // answer (1.5 s) misses its request's timeout (1 s) and lands on its retry, with half a
+    // second to spare either way; the retry's own answer then arrives while the next segment
+    // is asked.
     ::testing::Values(
-        FaultCase{"NoiseBeforeEveryAnswer", "noise:30", false},
-        FaultCase{"LateAnswerArrivesWhileTheNextSegmentIsAsked", "late:750@GET_SEG_ANS/4", true},
-        FaultCase{"AnswerNamingTheNextSegment", "wrong_segment@GET_SEG_ANS/4", true},
+        FaultCase{"NoiseBeforeEveryAnswer", "; SIM_FAULT=noise:30", false},
+        FaultCase{"LateAnswerArrivesWhileTheNextSegmentIsAsked",
+                  "; MAXIDLE=1000; SIM_FAULT=late:1500@GET_SEG_ANS/4", true},
+        FaultCase{"AnswerNamingTheNextSegment",
+                  "; MAXIDLE=500; SIM_FAULT=wrong_segment@GET_SEG_ANS/4", true},
         // The frame rule does not look at the sender; the content is the segment's.
-        FaultCase{"AnswerWithAnotherSenderAddress", "wrong_sender@GET_SEG_ANS/4", false},
-        FaultCase{"DamagedChecksum", "bad_sum@GET_SEG_ANS/4", true},
-        FaultCase{"DamagedHeader", "bad_crc@GET_SEG_ANS/4", true}),
+        FaultCase{"AnswerWithAnotherSenderAddress", "; SIM_FAULT=wrong_sender@GET_SEG_ANS/4",
+                  false},
+        FaultCase{"DamagedChecksum", "; MAXIDLE=500; SIM_FAULT=bad_sum@GET_SEG_ANS/4", true},
+        FaultCase{"DamagedHeader", "; MAXIDLE=500; SIM_FAULT=bad_crc@GET_SEG_ANS/4", true}),
     [](const auto& info) { return info.param.name; });
 
 // A GET_SEG_ANS answer cut short is reported as damaged and not read; the segment keeps what it
