@@ -1,7 +1,5 @@
 // GET_TIMESLOT: the concentrator's capture of the line signal, 16 pages of 64 samples. The
 // pages are kept in the run lists; a whole capture goes to whoever shows it.
-#include <cstdio>
-
 #include "core/exchange/conveyor.h"
 #include "core/exchange/request_record.h"
 #include "core/model/text.h"
@@ -10,23 +8,14 @@
 #include "core/plc2/plc2_names.h"
 #include "core/plc2/queue.h"
 #include "core/run/run_log.h"
+#include "core/signal/capture.h"
 
 namespace zentyl {
 namespace {
 
-constexpr int kPageLength = 130;  // code, page number, 64 samples of two bytes
-constexpr int kSamplesPerPage = 64;
-constexpr int kPages = SignalSampleCount / kSamplesPerPage;
 // How long page 0 is asked for again while the concentrator keeps answering "not ready": the
 // capture is given up after that, so an unattended run cannot hang on it.
 constexpr std::int64_t kNotReadyGiveUpMs = 60'000;
-
-// The caption pads the address with blanks, not zeros.
-std::string SignalCaption(int address) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%4X", address & 0xFFFF);
-    return "Концентратор " + std::string(text) + " - сигнал в линии";
-}
 
 void QueuePage(PlcIIContext& ctx, const RequestRecord& record, int concentrator,
                std::uint8_t page) {
@@ -34,7 +23,8 @@ void QueuePage(PlcIIContext& ctx, const RequestRecord& record, int concentrator,
                     plc2::kSignalPage, &page, 1, static_cast<int>(record.Timeout));
 }
 
-// The capture starts over from page 0, whichever page was answered "not ready".
+// No capture ready yet: ask for it again from its first page, whichever page was answered so,
+// until the concentrator has one, the operator stops the run, or a minute has gone by.
 void AskAgain(PlcIIContext& ctx, const RequestRecord& record, int concentrator,
               const std::string& head) {
     const std::int64_t now = ctx.conveyor.GetClock().MonotonicMs();
@@ -58,24 +48,21 @@ void HandleSignalPage(PlcIIContext& ctx, RequestRecord& record) {
     const PlcIIAnswer x = ViewAnswer(record);
     if (x.length < 1 || x.Code() != plc2::kSignalPage) return;
     const std::string head = ConcentratorText(x.concentrator);
-    if (x.length != kPageLength) {
+    const auto page = StoreSignalPage(std::span(x.payload, static_cast<std::size_t>(x.length)),
+                                      ctx.lists.SignalSamples);
+    if (!page) {
         LogInfoLine(ctx, head + ": данные не готовы.");
         AskAgain(ctx, record, x.concentrator, head);
         return;
     }
     ctx.lists.SignalNotReadySince.reset();
-    const int page = x.payload[1] & 15;
-    for (int i = 0; i < kSamplesPerPage; ++i) {
-        ctx.lists.SignalSamples[static_cast<std::size_t>(kSamplesPerPage * page + i)] =
-            x.payload[2 + 2 * i] + 256 * x.payload[3 + 2 * i];
-    }
     LogInfoLine(ctx, head + ": получены 64 отсчёта оцифрованного сигнала, страница " +
-                         IntToStr(page) + ".");
-    if (x.payload[1] == 0) {
-        for (std::uint8_t next = 1; next < kPages; ++next)
+                         IntToStr(page->index) + ".");
+    if (page->first) {
+        for (std::uint8_t next = 1; next < kSignalPages; ++next)
             QueuePage(ctx, record, x.concentrator, next);
     }
-    if (x.payload[1] == kPages - 1 && ctx.show_signal) {
+    if (page->last && ctx.show_signal) {
         ctx.show_signal(SignalCaption(x.concentrator), ctx.lists.SignalSamples);
     }
 }
