@@ -5,7 +5,6 @@
 #include "core/model/text.h"
 #include "core/run/session/engine.h"
 #include "core/run/task_loader.h"
-#include "core/table/cell_routines.h"
 #include "core/table/csv_export.h"
 #include "core/table/table_builder.h"
 
@@ -45,9 +44,6 @@ RunSession::RunSession(AppContext& app, RunState& state, ExchangePlatform platfo
       pump_(app.clock, platform.com_port, platform.tcp, state.StopRequested, std::move(host_hook)),
       conveyor_(app.Log, app.Counters, app.clock, pump_, platform.com_port, platform.tcp, session_),
       driver_(MakeRunContext(app, state, session_.GateMode), MakeHooks()) {
-    // The table rebuilt after a run, and the CSV file written from it, decode their cells
-    // through these routines whichever program runs the task.
-    RegisterTableCellRoutines();
     app.BuildTable = [this](AppContext&) { RebuildTable(); };
 }
 
