@@ -133,6 +133,7 @@ void Wait(PlcIIContext& ctx, const TNode& command) {
 
 void StartSignalCapture(PlcIIContext& ctx, TNode* node, std::uint16_t address, int timeout_ms) {
     ctx.lists.SignalSamples.fill(200);
+    ctx.lists.SignalNotReadySince.reset();
     const std::uint8_t page = 0;
     QueuePlcIIFrame(ctx, node, HandleSignalPage, address, plc2::kSignalPage, &page, 1, timeout_ms);
 }

@@ -13,6 +13,7 @@
 #include "src/platform_qt/qt_serial_port.h"
 #include "src/platform_qt/qt_tcp_client.h"
 #include "tests/support/exchange_rig.h"
+#include "tests/integration/plc1/sim_watch.h"
 
 namespace zentyl::testing {
 
@@ -26,12 +27,10 @@ class SimSessionTest : public ::testing::Test,
         };
     }
 
-    // Starts the simulated network (a task text, "\n" between lines, tabs as written) on a
-    // wall clock that stands still, so two networks report the same readings.
+    // Starts the simulated network (a task text, "\n" between lines, tabs as written) on the
+    // watch's clock, which stands still unless the test moves it.
     std::unique_ptr<sim::SimNetwork> StartSim(const std::string& task) {
-        sim::SimOptions options;
-        options.wall = [] { return DateTime::FromCalendar({2026, 3, 14, 10, 7, 0, 0}); };
-        return sim::SimNetwork::StartFromTaskText("OBJECTS\r\n" + task, std::move(options));
+        return sim::SimNetwork::StartFromTaskText("OBJECTS\r\n" + task, watch.Options());
     }
     // The program's task: lines of "level<TAB>props" become the object tree.
     TNode* Add(TNode& parent, const std::string& props) {
@@ -63,6 +62,7 @@ class SimSessionTest : public ::testing::Test,
     PortState ports;
     std::unique_ptr<TNode> root = TNode::CreateRoot();
     std::vector<std::string> lines;
+    SimWatch watch;
 };
 
 }  // namespace zentyl::testing
