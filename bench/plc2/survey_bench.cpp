@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,15 +18,11 @@
 #include <vector>
 
 #include "core/channels/local_session.h"
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/conveyor.h"
 #include "core/model/node.h"
 #include "core/plc2/network_survey.h"
 #include "core/plc2/structure_files.h"
-#include "core/run/run_log.h"
 #include "sim/sim_network.h"
-#include "src/platform_qt/qt_serial_port.h"
-#include "src/platform_qt/qt_tcp_client.h"
+#include "tests/support/real_channels.h"
 
 namespace {
 
@@ -46,7 +41,7 @@ struct Round {
     int errors = 0;
 };
 
-class Survey {
+class Survey : zentyl::testing::RealChannels {
   public:
     explicit Survey(std::filesystem::path dir) { ctx.task_dir = std::move(dir); }
 
@@ -107,15 +102,6 @@ class Survey {
     }
 
   private:
-    Clock& clock = SystemClock();
-    QtSerialPort port;
-    QtTcpClient tcp;
-    ByteCounters counters;
-    RunLog log{clock, counters};
-    ChannelSession session;
-    std::atomic<bool> stop{false};
-    ChannelPump pump{clock, port, tcp, stop};
-    Conveyor conveyor{log, counters, clock, pump, port, tcp, session};
     PlcIIRunLists lists;
     PlcIIContext ctx{conveyor, lists};
     std::unique_ptr<TNode> root;

@@ -3,7 +3,6 @@
 // same files loaded back into a fresh concentrator, and nodes registered at two concentrators.
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,15 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "core/channels/local_session.h"
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/conveyor.h"
 #include "core/model/node.h"
-#include "core/platform/clock.h"
 #include "core/plc2/answer_view.h"
-#include "core/run/run_log.h"
 #include "sim/sim_network.h"
-#include "src/platform_qt/qt_serial_port.h"
-#include "src/platform_qt/qt_tcp_client.h"
+#include "tests/support/real_channels.h"
 
 namespace zentyl::testing {
 namespace {
@@ -115,7 +109,7 @@ std::string SimObjects(const Topology& t, const std::string& keys = "") {
     return text;
 }
 
-class SurveySimTest : public ::testing::Test {
+class SurveySimTest : public ::testing::Test, protected RealChannels {
   protected:
     SurveySimTest()
         : dir(fs::temp_directory_path() /
@@ -179,15 +173,6 @@ class SurveySimTest : public ::testing::Test {
     }
 
     fs::path dir;
-    Clock& clock = SystemClock();
-    QtSerialPort port;
-    QtTcpClient tcp;
-    ByteCounters counters;
-    RunLog log{clock, counters};
-    ChannelSession session;
-    std::atomic<bool> stop{false};
-    ChannelPump pump{clock, port, tcp, stop};
-    Conveyor conveyor{log, counters, clock, pump, port, tcp, session};
     PlcIIRunLists lists;
     PlcIIContext ctx{conveyor, lists};
     PortState ports;
