@@ -44,6 +44,7 @@ Desktop::Desktop(fs::path exe_dir, fs::path settings_file, const std::vector<std
     app_->ExeDir = std::move(exe_dir);
     app_->Start = ParseCommandLine(args);
     app_->Settings = IniFile(std::move(settings_file));
+    ui_->SetScopeFolder([this] { return app_->task.TaskDir; });
     // The hook runs on the worker inside every exchange wait.
     session_ =
         std::make_unique<RunSession>(*app_, state_, ExchangePlatform{port_, lister_, tcp_}, [this] {

@@ -16,6 +16,17 @@ QString WidgetDialogs::OpenFileName(QWidget* parent, const QString& title, const
     return QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
+QString WidgetDialogs::SaveFileName(QWidget* parent, const QString& title, const QString& folder,
+                                    const QString& name, const QString& filter,
+                                    const QString& suffix) {
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    dialog.selectFile(name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
 namespace {
 Dialogs* installed = nullptr;
 }

@@ -19,6 +19,13 @@ class Dialogs {
     // An open-file dialog; an empty result means it was cancelled.
     virtual QString OpenFileName(QWidget* parent, const QString& title, const QString& folder,
                                  const QString& filter) = 0;
+    // A save-file dialog in `folder` proposing `name`; a name typed without an extension gets
+    // `suffix`. An empty result means it was cancelled (also for dialogs a test did not script).
+    virtual QString SaveFileName(QWidget* /*parent*/, const QString& /*title*/,
+                                 const QString& /*folder*/, const QString& /*name*/,
+                                 const QString& /*filter*/, const QString& /*suffix*/) {
+        return {};
+    }
 };
 
 // The real boxes and dialogs.
@@ -29,6 +36,9 @@ class WidgetDialogs : public Dialogs {
                                     QMessageBox::StandardButtons buttons) override;
     QString OpenFileName(QWidget* parent, const QString& title, const QString& folder,
                          const QString& filter) override;
+    QString SaveFileName(QWidget* parent, const QString& title, const QString& folder,
+                         const QString& name, const QString& filter,
+                         const QString& suffix) override;
 };
 
 // The dialogs in use (WidgetDialogs unless a test installed others).

@@ -5,12 +5,15 @@
 
 #include "gui/dialogs.h"
 #include "gui/progress_window.h"
+#include "gui/scope_windows.h"
 #include "gui/text_views.h"
 
 namespace zentyl {
 
 QtUi::QtUi(QWidget* dialog_parent, ProgressWindow& progress, std::function<bool()> auto_mode)
     : parent_(dialog_parent), progress_(progress), auto_mode_(std::move(auto_mode)) {}
+
+QtUi::~QtUi() = default;
 
 void QtUi::OnWindowThread(const std::function<void()>& fn, bool wait) {
     if (QThread::currentThread() == thread()) {
@@ -55,6 +58,32 @@ void QtUi::SetProgressText(const std::string& text) {
 
 void QtUi::SetProgressPosition(int position) {
     OnWindowThread([this, position] { progress_.SetProgressPosition(position); }, false);
+}
+
+void QtUi::SetScopeFolder(std::function<std::filesystem::path()> folder) {
+    scope_folder_ = std::move(folder);
+}
+
+ScopeWindows& QtUi::Scopes() {
+    if (!scopes_) {
+        scopes_ = std::make_unique<ScopeWindows>(
+            [this] { return parent_.data(); },
+            [this] { return scope_folder_ ? scope_folder_() : std::filesystem::path(); });
+    }
+    return *scopes_;
+}
+
+void QtUi::OpenScopeWindow(const std::string& caption, std::span<const int> samples) {
+    // The exchange goes on at once: the window gets a copy of the samples.
+    OnWindowThread(
+        [this, caption, copy = std::vector<int>(samples.begin(), samples.end())] {
+            Scopes().Open(ToQ(caption), copy);
+        },
+        false);
+}
+
+void QtUi::CloseScopeWindows() {
+    OnWindowThread([this] { Scopes().CloseAll(); }, false);
 }
 
 }  // namespace zentyl

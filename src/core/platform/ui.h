@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <string>
 
 namespace zentyl {
@@ -8,7 +9,7 @@ enum class UiAnswer { Yes, No, Cancel, Ok };
 // The few questions and notices the core needs from whoever shows it. The desktop program
 // answers with windows; headless programs and tests answer by a fixed policy.
 class Ui {
-public:
+  public:
     virtual ~Ui() = default;
     // A warning box with the buttons Yes, No and Cancel.
     virtual UiAnswer AskYesNoCancel(const std::string& text) = 0;
@@ -20,18 +21,25 @@ public:
     static constexpr int ProgressMax = 100;
     // Replaces the clipboard content with a text (UTF-8). Headless programs have no clipboard.
     virtual void SetClipboardText(const std::string& /*text*/) {}
+    // Shows a captured line signal (its 1024 samples) in a new oscilloscope window with this
+    // caption. Called from the exchange; the window opens later, on the window's own thread,
+    // with a copy of the samples. Headless programs show nothing.
+    virtual void OpenScopeWindow(const std::string& /*caption*/, std::span<const int> /*samples*/) {
+    }
+    // Closes every oscilloscope window opened so far (a new run is starting).
+    virtual void CloseScopeWindows() {}
 };
 
 // Answers every question with a fixed answer and ignores progress.
 class HeadlessUi : public Ui {
-public:
+  public:
     explicit HeadlessUi(UiAnswer answer = UiAnswer::No) : answer_(answer) {}
     UiAnswer AskYesNoCancel(const std::string&) override { return answer_; }
     void ShowInformation(const std::string&) override {}
     void SetProgressText(const std::string&) override {}
     void SetProgressPosition(int) override {}
 
-private:
+  private:
     UiAnswer answer_;
 };
 

@@ -1,14 +1,14 @@
 #pragma once
 // The lists a run gathers from its PLC-II concentrators. One object owned by the run (not
 // program-wide state), emptied at the start of each run; DataAutoMap outlives the run's end.
-#include <array>
 #include <string>
 #include <vector>
 
+#include "core/signal/capture.h"
+
 namespace zentyl {
 
-inline constexpr int SignalSampleCount = 1024;
-using SignalCapture = std::array<int, SignalSampleCount>;
+using SignalCapture = CaptureSamples;
 
 struct PlcIIRunLists {
     std::vector<std::string> NodeList;        // node IDs ("%0.8X") from node-list and tree pages

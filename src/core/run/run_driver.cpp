@@ -118,6 +118,7 @@ RunStart RunDriver::BeginRun(RunKeys keys) {
     task.DataTime = c_.clock.Now();
     state.GsmDuration = DateTime();
     Guarded("Не удалось подготовить выполнение задания", [&] {
+        c_.ui.CloseScopeWindows();
         if (hooks_.PrepareRun) hooks_.PrepareRun();
     });
     // The PLC-II parts keep their node-list files there; a failure only shows up later.

@@ -49,8 +49,8 @@ struct RunReport {
 // throwing; its what() becomes the reason in the protocol.
 struct RunHooks {
     ChannelEntries Channels;
-    // Before the channels: closes the oscilloscope windows of the last run and forgets the gate
-    // port settings sent last, so the first setup of this run is always sent.
+    // Before the channels: forgets the gate port settings sent last, so the first setup of this
+    // run is always sent. (The oscilloscope windows of the last run are closed through Ui.)
     std::function<void()> PrepareRun;
     // Empties the run-wide PLC-II lists; with_data_auto_map false keeps DataAutoMap.
     std::function<void(bool with_data_auto_map)> ClearRunLists;

@@ -76,7 +76,15 @@ TEST_F(SignalTest, CaptureNotReady) {
     Start();
     AnswerPending(0, {0xA0, 0x00});
     EXPECT_EQ(lines, std::vector<std::string>{"Концентратор 2F01: данные не готовы."});
-    EXPECT_EQ(PendingImages().size(), 1u);
+    // Asked for again from the first page, with the same handler and timeout.
+    const auto images = PendingImages();
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[1], "FFFF012F02A000");
+    EXPECT_EQ(Pending()[1].timeout, Pending()[0].timeout);
+    // A later page that finds no capture starts over from the first page too.
+    AnswerPending(0, Page(0, 0));
+    AnswerPending(5, {0xA0, 0x05});
+    EXPECT_EQ(PendingImages().back(), "FFFF012F02A000");
 }
 
 }  // namespace

@@ -145,5 +145,21 @@ TEST_F(RunDriverTest, DltFolderAndInfoEntriesAreFreshForTheChannels) {
     EXPECT_EQ(MakeDriver().RunTask().Outcome, RunOutcome::Passed);
 }
 
+TEST_F(RunDriverTest, OscilloscopeWindowsOfARunStayOpenUntilTheNextRunStarts) {
+    const std::vector<int> samples(1024, 2047);
+    std::vector<std::size_t> open_when_served;
+    hooks.Channels.ListComPorts = [&](TNode&) {
+        open_when_served.push_back(ui.ScopeWindows.size());
+        ui.OpenScopeWindow("a", samples);
+        ui.OpenScopeWindow("b", samples);
+    };
+    RunDriver driver = MakeDriver();
+    EXPECT_EQ(driver.RunTask().Outcome, RunOutcome::Passed);
+    EXPECT_EQ(ui.ScopeWindows.size(), 2u) << "the run's windows outlive it";
+    EXPECT_EQ(driver.RunTask().Outcome, RunOutcome::Passed);
+    EXPECT_EQ(open_when_served, (std::vector<std::size_t>{0, 0}));
+    EXPECT_EQ(ui.ScopeWindows.size(), 2u);
+}
+
 }  // namespace
 }  // namespace zentyl::testing

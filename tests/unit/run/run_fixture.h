@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ class ScriptedUi : public Ui {
     void ShowInformation(const std::string&) override {}
     void SetProgressText(const std::string&) override {}
     void SetProgressPosition(int) override {}
+    // Captions of the oscilloscope windows open now.
+    std::vector<std::string> ScopeWindows;
+    void OpenScopeWindow(const std::string& caption, std::span<const int>) override {
+        ScopeWindows.push_back(caption);
+    }
+    void CloseScopeWindows() override { ScopeWindows.clear(); }
 };
 
 inline constexpr const char* kSmallTask =

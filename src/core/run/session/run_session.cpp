@@ -93,13 +93,13 @@ RunHooks RunSession::MakeHooks() {
 }
 
 PlcIIContext RunSession::MakePlcIIContext() {
-    return PlcIIContext{conveyor_,
-                        plc2_lists_,
-                        app_.task.TaskDir,
-                        app_.task.OptionsNode,
+    return PlcIIContext{conveyor_, plc2_lists_, app_.task.TaskDir, app_.task.OptionsNode,
                         &app_.task.InfoEntries,
                         RunKeys{state_.RunWithShift, state_.RunWithCtrl, state_.RunWithM},
-                        ShowSignal};
+                        // A whole capture opens an oscilloscope window (headless: nothing).
+                        [this](const std::string& caption, const SignalCapture& samples) {
+                            app_.ui.OpenScopeWindow(caption, samples);
+                        }};
 }
 
 AutoModeHooks RunSession::MakeAutoModeHooks() {

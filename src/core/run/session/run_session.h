@@ -44,8 +44,6 @@ class RunSession {
     PortListOptions PortOptions;
     // The keys the runs of auto mode count as held (zentyl-cli's --shift, --ctrl, --m).
     RunKeys AutoRunKeys;
-    // Shows a whole line-signal capture (caption, samples); empty: the capture is only kept.
-    std::function<void(const std::string&, const SignalCapture&)> ShowSignal;
 
     RunDriver& Driver() { return driver_; }
     // The data table of the loaded task: rebuilt by every load and after every run.
