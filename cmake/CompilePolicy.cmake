@@ -49,13 +49,41 @@ function(zentyl_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
 
-# zentyl_add_fuzzer(NAME SOURCES ... DEPENDS ...): built only in the clang fuzz build.
+# The fuzz targets' input helper comes with clang's fuzzer runtime; the normal build (any
+# compiler) takes that one header from there, in a folder of its own.
+if(NOT ZENTYL_FUZZ)
+  file(GLOB _zentyl_fdp /usr/lib/llvm-*/lib/clang/*/include/fuzzer/FuzzedDataProvider.h)
+  if(_zentyl_fdp)
+    list(GET _zentyl_fdp -1 _zentyl_fdp)
+    configure_file(${_zentyl_fdp} ${PROJECT_BINARY_DIR}/fuzz_include/fuzzer/FuzzedDataProvider.h
+                   COPYONLY)
+  else()
+    message(WARNING "fuzzer/FuzzedDataProvider.h not found (package libclang-rt-14-dev): "
+                    "the fuzz targets' seeds are not replayed")
+  endif()
+endif()
+
+# zentyl_add_fuzzer(NAME SOURCES ... DEPENDS ...): a libFuzzer target in the clang fuzz build.
+# In the normal build the same target is built around a replay main and its seeds
+# (tests/fuzz/seeds/NAME) become the test NAME.seeds.
 function(zentyl_add_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
-  if(NOT ZENTYL_FUZZ)
+  if(ZENTYL_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE zentyl_policy ${ARG_DEPENDS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     return()
   endif()
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE zentyl_policy ${ARG_DEPENDS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(NOT EXISTS ${PROJECT_BINARY_DIR}/fuzz_include/fuzzer/FuzzedDataProvider.h)
+    return()
+  endif()
+  add_executable(${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+  target_link_libraries(${name}_replay PRIVATE zentyl_policy ${ARG_DEPENDS})
+  target_include_directories(${name}_replay PRIVATE ${PROJECT_BINARY_DIR}/fuzz_include)
+  set(seeds)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/tests/fuzz/seeds/${name})
+    set(seeds ${PROJECT_SOURCE_DIR}/tests/fuzz/seeds/${name})
+  endif()
+  add_test(NAME ${name}.seeds COMMAND ${name}_replay ${seeds})
+  set_tests_properties(${name}.seeds PROPERTIES LABELS fuzz)
 endfunction()

@@ -30,7 +30,19 @@ Concentrator::Concentrator(ConcentratorConfig config, DateTime started)
     : SimDevice(std::move(config)),
       netsize_(Config().netsize),
       billing_day_(Config().billing_day),
-      restarted_(started) {}
+      restarted_(started),
+      consumption_epoch_(ConsumptionEpoch(started)) {}
+
+MeterModel Concentrator::ModelOf(int meter) const {
+    MeterModel m;
+    m.number = meter;
+    m.epoch = consumption_epoch_;
+    const auto it = Config().meter_keys.find(meter);
+    m.consumption = ChosenConsumption(static_cast<std::uint32_t>(meter),
+                                      it != Config().meter_keys.end() ? it->second : MeterKeys{},
+                                      Config().kwh_per_month);
+    return m;
+}
 
 std::uint16_t Concentrator::GeneralAddress() const {
     return kGeneralAddress;
@@ -245,11 +257,11 @@ void Concentrator::MeterCommandFor(MeterState& m, const std::uint8_t* c, DateTim
 std::vector<std::uint8_t> Concentrator::MeterData(std::uint8_t code, int meter, DateTime now) {
     if (!HasMeter(meter)) return Payload{code};
     const MeterState& m = meters_[meter];
+    const MeterModel model = ModelOf(meter);
     std::vector<MeterRecord> records =
-        code == kGetMStack
-            ? MonthStack(meter, now, sessions_, std::max(m.cleared_at, packets_cleared_),
-                         std::max(m.cleared_at, months_cleared_))
-            : LastPacket(meter, now, sessions_, std::max(m.cleared_at, packets_cleared_));
+        code == kGetMStack ? MonthStack(model, now, std::max(m.cleared_at, packets_cleared_),
+                                        std::max(m.cleared_at, months_cleared_))
+                           : LastPacket(model, now, std::max(m.cleared_at, packets_cleared_));
     if (code == kGetMStack && m.state) {
         records.push_back(CommandStateRecord(*m.state, m.state_code, m.state_at.ToCalendar()));
     }

@@ -12,6 +12,7 @@
 #include "core/exchange/frame.h"
 #include "core/platform/date_time.h"
 #include "sim/device.h"
+#include "sim/meter_data.h"
 #include "sim/sim_config.h"
 
 namespace zentyl::sim {
@@ -59,6 +60,8 @@ class Concentrator : public SimDevice {
     void MeterCommand(const std::uint8_t* c, DateTime now);
     void MeterCommandFor(MeterState& m, const std::uint8_t* c, DateTime now);
     bool IsProtectedCommand(std::uint8_t code) const;
+    // What the meter counts: the plausible default, changed by the SIM_ keys of the task.
+    MeterModel ModelOf(int meter) const;
     int FreePlcCells(DateTime now) const;
     bool HasMeter(int number) const;
 
@@ -68,6 +71,7 @@ class Concentrator : public SimDevice {
     int rtc_ppm_ = 0;
     bool unlocked_once_ = false;
     DateTime restarted_;
+    DateTime consumption_epoch_;
     DateTime months_cleared_;
     DateTime packets_cleared_;
     std::vector<DateTime> plc_busy_until_;  // one entry per occupied PLC buffer cell

@@ -1,13 +1,10 @@
 #include "sim/meter_data.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace zentyl::sim {
 namespace {
 
-constexpr std::array<int, 4> kRateBase = {30, 15, 8, 2};  // units per hour, before the spread
-constexpr std::array<int, 4> kRateSpread = {40, 20, 10, 5};
 constexpr std::array<std::uint8_t, 5> kCounterTypes = {kRecordT1, kRecordT2, kRecordT3, kRecordT4,
                                                        kRecordSum};
 
@@ -21,12 +18,6 @@ void WriteStamp(MeterRecord& r, const CalendarTime& at) {
     r[8] = static_cast<std::uint8_t>(at.day - 1);
     r[9] = static_cast<std::uint8_t>(at.month - 1);
     r[10] = static_cast<std::uint8_t>(std::clamp(at.year - 2000, 0, 255));
-}
-
-long long MinutesSince2000(DateTime t) {
-    static const DateTime origin = DateTime::FromCalendar({2000, 1, 1, 0, 0, 0, 0});
-    const double minutes = std::floor((t - origin).Days() * 1440.0 + 1e-6);
-    return minutes < 0 ? 0 : static_cast<long long>(minutes);
 }
 
 DateTime MinuteOf(const CalendarTime& c) {
@@ -58,12 +49,15 @@ CalendarTime MonthEnd(const CalendarTime& c, int back) {
     return end;
 }
 
-void AppendCounters(std::vector<MeterRecord>& out, int meter, const CalendarTime& at, int runs) {
-    const DateTime t = MinuteOf(at);
+void AppendCounters(std::vector<MeterRecord>& out, const MeterModel& meter,
+                    const CalendarTime& at) {
+    const Registers r = RegistersAt(meter.consumption, meter.epoch, MinuteOf(at));
     for (int tariff = 0; tariff < 5; ++tariff) {
-        const auto salt = static_cast<std::uint32_t>(meter * 31 + tariff * 7 + at.day + at.hour);
-        out.push_back(CounterRecord(kCounterTypes[static_cast<std::size_t>(tariff)],
-                                    MeterValue(meter, tariff, t, runs), at, salt));
+        const auto k = static_cast<std::size_t>(tariff);
+        const auto salt =
+            static_cast<std::uint32_t>(meter.number * 31 + tariff * 7 + at.day + at.hour);
+        out.push_back(
+            CounterRecord(kCounterTypes[k], tariff < 4 ? r.tariff[k] : r.total, at, salt));
     }
 }
 
@@ -75,20 +69,6 @@ std::uint16_t AddendCodeWord(std::uint8_t data) {
         if (data & (1 << k)) check ^= RotateLeft(0xD4, k);
     }
     return static_cast<std::uint16_t>(data | (check << 8));
-}
-
-std::uint32_t MeterValue(int meter, int tariff, DateTime t, int runs) {
-    if (tariff >= 4) {
-        std::uint32_t sum = 0;
-        for (int k = 0; k < 4; ++k)
-            sum += MeterValue(meter, k, t, runs);
-        return sum;
-    }
-    const auto k = static_cast<std::size_t>(tariff);
-    const long long rate = kRateBase[k] + meter % kRateSpread[k];
-    const long long seed = (static_cast<long long>(meter) * 7919 + tariff * 104729 + 12345) % 40000;
-    return static_cast<std::uint32_t>(seed + MinutesSince2000(t) * rate / 60 +
-                                      static_cast<long long>(runs) * (tariff + 1));
 }
 
 MeterRecord CounterRecord(std::uint8_t type, std::uint32_t value, const CalendarTime& at,
@@ -125,36 +105,36 @@ DateTime LastPacketTime(DateTime now) {
     return DateTime::FromCalendar(c);
 }
 
-std::vector<MeterRecord> MonthStack(int meter, DateTime now, int runs, DateTime latest_kept_after,
-                                    DateTime months_kept_after) {
+std::vector<MeterRecord> MonthStack(const MeterModel& meter, DateTime now,
+                                    DateTime latest_kept_after, DateTime months_kept_after) {
     std::vector<MeterRecord> out;
     const DateTime packet = LastPacketTime(now);
     const CalendarTime packet_at = packet.ToCalendar();
-    if (packet > latest_kept_after) AppendCounters(out, meter, packet_at, runs);
+    if (packet > latest_kept_after) AppendCounters(out, meter, packet_at);
     for (int back = 1; back <= 3; ++back) {
         const CalendarTime end = MonthEnd(packet_at, back);
-        if (MinuteOf(end) > months_kept_after) AppendCounters(out, meter, end, runs);
+        if (MinuteOf(end) > months_kept_after) AppendCounters(out, meter, end);
     }
     return out;
 }
 
-std::vector<MeterRecord> LastPacket(int meter, DateTime now, int runs, DateTime kept_after) {
+std::vector<MeterRecord> LastPacket(const MeterModel& meter, DateTime now, DateTime kept_after) {
     std::vector<MeterRecord> out;
     const DateTime packet = LastPacketTime(now);
     if (!(packet > kept_after)) return out;
     const CalendarTime at = packet.ToCalendar();
-    AppendCounters(out, meter, at, runs);
+    AppendCounters(out, meter, at);
     std::rotate(out.begin(), out.begin() + 4, out.end());  // SUM first
     MeterRecord serial{};
     serial[0] = kRecordSerial;
-    const std::uint32_t number = 30000000u + static_cast<std::uint32_t>(meter);
+    const std::uint32_t number = 30000000u + static_cast<std::uint32_t>(meter.number);
     for (int i = 0; i < 4; ++i)
         serial[1 + i] = static_cast<std::uint8_t>(number >> (8 * i));
     WriteStamp(serial, at);
     out.push_back(serial);
     MeterRecord status{};
     status[0] = kRecordStatus;
-    status[3] = static_cast<std::uint8_t>(meter % 3 == 0 ? 1 : 0);
+    status[3] = static_cast<std::uint8_t>(meter.number % 3 == 0 ? 1 : 0);
     WriteStamp(status, at);
     out.push_back(status);
     return out;

@@ -4,13 +4,14 @@
 //   0 type, 1..2 base (LE), 3 addend data byte, 4 addend check byte, 5 number in parentheses,
 //   6 minute, 7 hour, 8 day - 1, 9 month - 1, 10 year - 2000.
 // A counter reads (base + addend) mod 10000, the addend travelling as a word of the (16,8)
-// code the program decodes. Values grow with the simulated clock and with every session the
-// concentrator serves, so successive runs show growing readings.
+// code the program decodes. The values are the registers of the meter's consumption model
+// (consumption.h): they grow with the simulated clock, and the total is the sum of the tariffs.
 #include <array>
 #include <cstdint>
 #include <vector>
 
 #include "core/platform/date_time.h"
+#include "sim/consumption.h"
 
 namespace zentyl::sim {
 
@@ -30,9 +31,12 @@ enum RecordType : std::uint8_t {
 // The code word of an addend byte: the byte itself low, its check byte high.
 std::uint16_t AddendCodeWord(std::uint8_t data);
 
-// Reading of tariff 0..3 (T1..T4) or 4 (SUM, the sum of the four) at time t, after `runs`
-// served sessions. Grows with both.
-std::uint32_t MeterValue(int meter, int tariff, DateTime t, int runs);
+// One simulated meter: its number (also its serial number's end) and what it counts.
+struct MeterModel {
+    int number = 0;
+    Consumption consumption;
+    DateTime epoch;  // when the registers held consumption.start
+};
 
 // A counter record of the given value; `salt` varies the addend and, now and then, flips one
 // bit of its code word (which the decoder corrects) as a real line would.
@@ -46,9 +50,9 @@ DateTime LastPacketTime(DateTime now);
 // Records kept at least until the instant `kept_after` (older ones have been cleared).
 // Month stack: the latest readings of this month, then the month-end readings of the three
 // months before, newest first, five records (T1..T4, SUM) each.
-std::vector<MeterRecord> MonthStack(int meter, DateTime now, int runs, DateTime latest_kept_after,
-                                    DateTime months_kept_after);
+std::vector<MeterRecord> MonthStack(const MeterModel& meter, DateTime now,
+                                    DateTime latest_kept_after, DateTime months_kept_after);
 // Last packet: SUM, T1..T4, serial number and status, all stamped with the packet time.
-std::vector<MeterRecord> LastPacket(int meter, DateTime now, int runs, DateTime kept_after);
+std::vector<MeterRecord> LastPacket(const MeterModel& meter, DateTime now, DateTime kept_after);
 
 }  // namespace zentyl::sim

@@ -20,12 +20,23 @@ std::uint8_t Hi(int v) {
     return static_cast<std::uint8_t>((v >> 8) & 0xFF);
 }
 
+// The readings of the nodes' meters: the household model, with what the task chose per node.
+std::unique_ptr<const ReadingSource> NodeReadings(const ConcentratorConfig& c, DateTime started) {
+    std::map<std::uint32_t, Consumption> chosen;
+    for (const NodeConfig& n : c.nodes) {
+        if (n.keys.kwh_per_month || n.keys.reading || c.kwh_per_month)
+            chosen[n.id] = ChosenConsumption(n.id, n.keys, c.kwh_per_month);
+    }
+    return std::make_unique<ConsumptionReadings>(ConsumptionEpoch(started), std::move(chosen));
+}
+
 }  // namespace
 
 Plc2Concentrator::Plc2Concentrator(ConcentratorConfig config, DateTime started,
-                                   const ReadingSource& readings)
+                                   const ReadingSource* readings)
     : SimDevice(std::move(config)),
-      readings_(readings),
+      own_readings_(readings != nullptr ? nullptr : NodeReadings(Config(), started)),
+      readings_(readings != nullptr ? *readings : *own_readings_),
       segment_count_(Config().segments),
       signal_(Config().signal, Config().signal_wait, Mix32(Config().address)) {
     nodes_.reserve(Config().nodes.size());

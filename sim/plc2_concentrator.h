@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +32,10 @@ struct Plc2State : DeviceState {
 
 class Plc2Concentrator : public SimDevice {
   public:
+    // Without `readings` the nodes' meters follow the household model from four months before
+    // `started` (ConsumptionReadings), with the consumption their MAILBOX keys chose.
     Plc2Concentrator(ConcentratorConfig config, DateTime started,
-                     const ReadingSource& readings = DefaultReadings());
+                     const ReadingSource* readings = nullptr);
 
     std::uint16_t GeneralAddress() const override;
     std::optional<std::vector<std::uint8_t>> Handle(const Frame& request, DateTime now) override;
@@ -67,6 +70,7 @@ class Plc2Concentrator : public SimDevice {
     void Event(std::uint8_t code, DateTime now);
     Payload LogFile() const;
 
+    std::unique_ptr<const ReadingSource> own_readings_;  // when the caller gave none
     const ReadingSource& readings_;
     std::uint8_t config_flags_ = 0x0D;  // MASTER
     bool unlocked_ = false;

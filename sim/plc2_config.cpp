@@ -117,6 +117,7 @@ NodeConfig ReadMailbox(const TNode& mailbox, std::uint32_t id, int default_delay
             throw ConfigError(object + ": SIM_PARENT=" + parents + ": " + e.what());
         }
     }
+    n.keys = ReadMeterKeys(mailbox, object);
     return n;
 }
 
@@ -231,6 +232,7 @@ void ReadPlcIIKeys(const TNode& node, ConcentratorConfig& c) {
     const std::string object = "concentrator " + c.address_text;
     c.segments = ReadIntKey(node, "SIM_SEGMENTS", 8, 1, 32, object);
     const int default_delay = ReadIntKey(node, "SIM_DELAY", 0, 0, 600'000'000, object);
+    c.kwh_per_month = ReadConsumptionKey(node, object);
     c.signal_wait = ReadIntKey(node, "SIM_SIGNAL_WAIT", 0, 0, 1000, object);
     const bool preload = ReadYesNo(node, "SIM_PRELOAD", object);
     const std::uint32_t root = 0xFFFF0000u | c.address;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace zentyl::sim {
 namespace {
@@ -89,6 +90,31 @@ double HouseholdReadings::PowerW(std::uint32_t meter, DateTime t) const {
     const double mean =
         DailyKwh(meter) * 1000.0 * kHourShare[static_cast<std::size_t>(hour)] * factor;
     const auto minute = static_cast<std::uint32_t>(std::floor(days * 1440.0));
+    const double wobble =
+        0.75 + static_cast<double>(Mix32(meter ^ (minute * 2654435761u)) % 501) / 1000.0;
+    return mean * wobble;
+}
+
+ConsumptionReadings::ConsumptionReadings(DateTime epoch,
+                                         std::map<std::uint32_t, Consumption> chosen)
+    : epoch_(epoch), chosen_(std::move(chosen)) {}
+
+const Consumption& ConsumptionReadings::Of(std::uint32_t meter, Consumption& scratch) const {
+    if (const auto it = chosen_.find(meter); it != chosen_.end()) return it->second;
+    scratch = DefaultConsumption(meter);
+    return scratch;
+}
+
+double ConsumptionReadings::EnergyWh(std::uint32_t meter, int tariff, DateTime t) const {
+    Consumption scratch;
+    return static_cast<double>(TariffWhAt(Of(meter, scratch), epoch_, tariff, t));
+}
+
+double ConsumptionReadings::PowerW(std::uint32_t meter, DateTime t) const {
+    Consumption scratch;
+    constexpr double kHoursPerMonth = 730.5;
+    const double mean = Of(meter, scratch).kwh_per_month * 1000.0 / kHoursPerMonth;
+    const auto minute = static_cast<std::uint32_t>(std::floor(t.Days() * 1440.0));
     const double wobble =
         0.75 + static_cast<double>(Mix32(meter ^ (minute * 2654435761u)) % 501) / 1000.0;
     return mean * wobble;

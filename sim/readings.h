@@ -2,8 +2,10 @@
 // Where the meters behind PLC-II nodes take their readings from. The mailbox code asks only
 // this interface, so the consumption model can change without touching the meter answers.
 #include <cstdint>
+#include <map>
 
 #include "core/platform/date_time.h"
+#include "sim/consumption.h"
 
 namespace zentyl::sim {
 
@@ -25,7 +27,27 @@ class HouseholdReadings : public ReadingSource {
     double PowerW(std::uint32_t meter, DateTime t) const override;
 };
 
-// The consumption the simulated meters follow.
+// The meters of the household model the PLC-I meters follow too (consumption.h): each meter
+// counts its Consumption from the epoch on, so its tariffs and total agree with a PLC-I meter
+// of the same number and keys. A simulated PLC-II concentrator reads its nodes' meters here.
+class ConsumptionReadings : public ReadingSource {
+  public:
+    // `chosen`: meters whose consumption the task chose (SIM_ keys); the others follow
+    // DefaultConsumption.
+    explicit ConsumptionReadings(DateTime epoch, std::map<std::uint32_t, Consumption> chosen = {});
+    double EnergyWh(std::uint32_t meter, int tariff, DateTime t) const override;
+    // The meter's mean power over a month, varying from minute to minute.
+    double PowerW(std::uint32_t meter, DateTime t) const override;
+
+  private:
+    const Consumption& Of(std::uint32_t meter, Consumption& scratch) const;
+
+    DateTime epoch_;
+    std::map<std::uint32_t, Consumption> chosen_;
+};
+
+// A household on a daily curve, independent of any start instant (for tests of the mailbox
+// timing that need readings without a simulator around them).
 const ReadingSource& DefaultReadings();
 
 // The tariff register 0..2 that counts hour 0..23 of the day.

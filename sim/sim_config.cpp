@@ -32,6 +32,8 @@ constexpr std::array<KindName, 12> kKinds = {{
     {FaultKind::WrongSegment, "wrong_segment"},
 }};
 
+constexpr int kMaxKwhPerMonth = 100000;
+
 int ParseCount(std::string_view text, std::string_view what, std::string_view whole) {
     const auto v = ParseInt32(text);
     if (!v || *v < 0) {
@@ -73,11 +75,16 @@ void ReadPlcIKeys(const TNode& node, ConcentratorConfig& c) {
     } catch (const ConfigError& e) {
         throw ConfigError("concentrator " + who + ": " + e.what());
     }
+    c.kwh_per_month = ReadConsumptionKey(node, "concentrator " + who);
     for (int i = 0; i < node.ChildCount(); ++i) {
         const TNode& child = *node.Child(i);
         if (!child.IsType("PLC_I_METER")) continue;
         const int number = child.GetPropInt("ADDR", 0);
-        if (number >= 0 && number <= 0xFFFF) c.meters.push_back(number);
+        if (number < 0 || number > 0xFFFF) continue;
+        c.meters.push_back(number);
+        const std::string meter = who + ", meter " + std::to_string(number);
+        const MeterKeys keys = ReadMeterKeys(child, "concentrator " + meter);
+        if (keys.kwh_per_month || keys.reading) c.meter_keys[number] = keys;
     }
     std::sort(c.meters.begin(), c.meters.end());
     c.meters.erase(std::unique(c.meters.begin(), c.meters.end()), c.meters.end());
@@ -125,6 +132,25 @@ ConcentratorConfig ReadConcentrator(const TNode& node, const Overrides& override
 }
 
 }  // namespace
+
+std::optional<std::uint32_t> ReadConsumptionKey(const TNode& node, std::string_view object) {
+    if (Trim(node.GetProp("SIM_CONSUMPTION", "")).empty()) return std::nullopt;
+    return static_cast<std::uint32_t>(
+        ReadIntKey(node, "SIM_CONSUMPTION", 0, 0, kMaxKwhPerMonth, object));
+}
+
+MeterKeys ReadMeterKeys(const TNode& node, std::string_view object) {
+    MeterKeys keys;
+    keys.kwh_per_month = ReadConsumptionKey(node, object);
+    if (const std::string text = Trim(node.GetProp("SIM_READING", "")); !text.empty()) {
+        try {
+            keys.reading = ParseReading(text);
+        } catch (const ConfigError& e) {
+            throw ConfigError(std::string(object) + ": " + e.what());
+        }
+    }
+    return keys;
+}
 
 int ReadIntKey(const TNode& node, std::string_view key, int def, int min, int max,
                std::string_view object) {
@@ -238,6 +264,24 @@ std::vector<int> ParseMeterList(std::string_view text) {
             meters.push_back(n);
     }
     return meters;
+}
+
+std::array<std::uint32_t, 4> ParseReading(std::string_view text) {
+    std::array<std::uint32_t, 4> reading{};
+    std::size_t k = 0;
+    std::string_view rest = TrimView(text);
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = TrimView(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const auto v = ParseInt32(item);
+        if (k == reading.size() || !v || *v < 0 || *v > 9999) {
+            throw ConfigError("SIM_READING=" + std::string(text) +
+                              " is not up to four readings 0..9999 (T1,T2,T3,T4)");
+        }
+        reading[k++] = static_cast<std::uint32_t>(*v);
+    }
+    return reading;
 }
 
 std::vector<std::string> NetworkConfig::LineNames() const {

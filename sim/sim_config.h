@@ -6,13 +6,17 @@
 // 3FFF) with its MAILBOX children (ADDR: the node ID, PROTOCOL: the meter) is served, and SIM_
 // keys on the objects (inherited the usual way through CHILD. keys) set their behaviour. A task
 // without any SIM_ key is served on one line "line1" at 38400 bit/s without faults.
+// SIM_CONSUMPTION and SIM_READING on a meter or mailbox choose what its meter counts.
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "sim/consumption.h"
 #include "sim/meter_protocol.h"
 
 namespace zentyl {
@@ -75,6 +79,7 @@ struct NodeConfig {
     // The parent table, the parent first (GET_PARENT); empty: no parent. Unset: picked by the
     // node's place in the list (the first 8 at the concentrator, the others 4 to a parent).
     std::optional<std::vector<std::uint32_t>> parents;
+    MeterKeys keys;  // SIM_CONSUMPTION / SIM_READING of its MAILBOX object
 };
 
 // The line signal GET_TIMESLOT digitises: converter counts 0..4095 around `level`.
@@ -102,6 +107,10 @@ struct ConcentratorConfig {
     int netsize = 16;
     int billing_day = 1;
     std::vector<int> meters;  // meter numbers, ascending, unique
+    // SIM_CONSUMPTION of the concentrator: the monthly consumption of every meter behind it
+    // that does not give its own.
+    std::optional<std::uint32_t> kwh_per_month;
+    std::map<int, MeterKeys> meter_keys;  // by meter number
     // PLC-II
     std::vector<NodeConfig> nodes;  // in the order of the node list
     int segments = 8;               // segments per mailbox
@@ -140,6 +149,13 @@ std::vector<std::string_view> SplitList(std::string_view text, char separator);
 
 // Meter numbers: "1-300,512". Throws ConfigError.
 std::vector<int> ParseMeterList(std::string_view text);
+// SIM_READING: up to four whole numbers 0..9999 (T1,T2,T3,T4; missing ones are 0). Throws
+// ConfigError.
+std::array<std::uint32_t, 4> ParseReading(std::string_view text);
+// SIM_CONSUMPTION and SIM_READING of a meter or mailbox object. Throws ConfigError.
+MeterKeys ReadMeterKeys(const TNode& node, std::string_view object);
+// SIM_CONSUMPTION of a concentrator object, for every meter behind it. Throws ConfigError.
+std::optional<std::uint32_t> ReadConsumptionKey(const TNode& node, std::string_view object);
 // PLC-II nodes: "0012A0B0-0012A0CF:E-440, 00130001:E-410F:silent:marked:parent=0012A0B0"
 // (IDs hexadecimal; the protocol E-410 when not given). `root` is the concentrator's own node
 // ID, which a parent table names as ROOT. Throws ConfigError.

@@ -28,14 +28,18 @@ A task without SIM_ keys is served as is: one line "line1" at 38400 bit/s, no fa
 without concentrators gets one empty line. State (clock offset, settings, password, cleared
 memory, loaded segments) lives as long as the simulator runs.
 
+Meters of both generations count like households: four tariff registers (T1 55%, T2 30%, T3
+10%, T4 5% of a monthly consumption) that grow with the simulated clock, and SUM, their sum.
+By default a meter uses 150..450 kWh a month and starts below 2000 kWh in total four months
+before the simulator's start, so its readings do not roll over within a year.
+
 PLC-I: every top-level object TYPE=PLC_I_CONCENTRATOR (ADDR hexadecimal, default 2FFF) with
 its TYPE=PLC_I_METER children (ADDR decimal meter numbers). A concentrator answers the probe
 and the PLC-I commands, SET_PLCCOMM-wrapped meter commands, and GET_M_STACK / GET_LASTPACKET
-with readings that grow with the clock and with every session served. A meter number not in
-the task gets the "no data" answer. SET_PLCCOMM holds one of 16 PLC buffer cells for 60 ms
-(GET_PLCEMPTY counts the free ones); with none free it answers 0C alone and drops the meter
-command. The general address 2FFF reaches the first PLC-I concentrator of a line unless one
-of them owns it.
+with the meters' readings. A meter number not in the task gets the "no data" answer.
+SET_PLCCOMM holds one of 16 PLC buffer cells for 60 ms (GET_PLCEMPTY counts the free ones);
+with none free it answers 0C alone and drops the meter command. The general address 2FFF
+reaches the first PLC-I concentrator of a line unless one of them owns it.
 
 GET_M_STACK answers 20 records: T1..T4 and SUM of the latest quarter-hour packet, then of 23:59
 on the last day of each of the three months before; a meter command (through SET_PLCCOMM or
@@ -90,8 +94,8 @@ every period, and its answer is that of its latest run. Meter answers (data tabl
   E-410F / E-440F: the same behind the request's 4-byte / 1-byte address, then CRC-16
     (Modbus, low byte first); the clock setting (type 02): 00
   A request the meter does not understand ends in ERROR without an answer. RELAY_ON/OFF and
-  the clock setting stay in effect after the segment is cleared. Readings follow a household
-  (4-24 kWh a day; T1 peak 07-10 and 17-21, T2 night 23-07, T3 the rest) and never fall.
+  the clock setting stay in effect after the segment is cleared. Readings follow the household
+  model above (the MAILBOX's SIM_CONSUMPTION and SIM_READING) and never fall.
 
 Keys read from a concentrator object (both kinds unless marked):
   SIM_LINE=NAME        the simulated line it sits on (default line1); concentrators with the
@@ -105,6 +109,8 @@ Keys read from a concentrator object (both kinds unless marked):
   SIM_FAULT=LIST       fault triggers, separated by "," (see below)
   SIM_VERSION=TEXT     the GET_VERINFO text
   MAXIDLE=MS           read as the program's timeout (default 200), for the "late" default
+  SIM_CONSUMPTION=KWH  monthly consumption of every meter behind it (0..100000)
+
   SIM_METERS=LIST      PLC-I: more meter numbers to serve, e.g. 1-300,512
   SIM_NETSIZE=N        PLC-I: initial network size of GET_CONFIG (default 16)
   SIM_BILLINGDAY=N     PLC-I: initial billing day (default 1)
@@ -144,6 +150,13 @@ Keys read from a MAILBOX object:
                        concentrator itself, or NONE for no parent; e.g. 0012A0B1+0012A0B0
   SIM_MARK=YES         the node carries the slave-configuration mark
   SIM_DELAY=MS         this node's delay
+  SIM_CONSUMPTION=KWH  its meter's monthly consumption, as on a meter object
+  SIM_READING=T1,T2,T3,T4  its meter's registers, as on a meter object
+
+Keys read from a PLC_I_METER object (also through CHILD. keys of its concentrator):
+  SIM_CONSUMPTION=KWH  its monthly consumption in kWh (0..100000); 0 keeps the readings still
+  SIM_READING=T1,T2,T3,T4  its registers, 0..9999 each, at midnight on the first day of the
+                       fourth month before the simulator's start (missing ones are 0)
 
 Fault triggers: NAME[:ARG][@SCOPE][/EVERY]
   silence              no answer

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/model/codepage.h"
 #include "gui/desktop.h"
 #include "gui/dialogs.h"
@@ -71,7 +73,8 @@ class FirstPaint : public QObject {
 int main(int argc, char** argv) {
     GuardedApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const fs::path dir = fs::temp_directory_path() / "zentyl-gui-bench";
+    const fs::path dir =
+        fs::temp_directory_path() / ("zentyl-gui-bench-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "big.dat", std::ios::binary) << Utf8ToCp1251(BigTask(rows));

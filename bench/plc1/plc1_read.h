@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <string>
 
-#include "core/channels/local_session.h"
 #include "core/exchange/channel_pump.h"
 #include "core/exchange/conveyor.h"
 #include "core/model/node.h"
-#include "core/run/run_log.h"
+#include "core/platform/ui.h"
+#include "core/run/session/engine.h"
 
 namespace zentyl::bench {
 
@@ -33,7 +33,14 @@ inline std::string SimulatedNetwork(int meters) {
            "; SIM_METERS=1-" + std::to_string(meters) + "\r\n";
 }
 
-// Reads every meter once through `port_name`.
+// The port list is given, so the machine's ports are never asked for.
+class NoPortLister : public SerialPortLister {
+  public:
+    std::vector<std::string> ListPorts() override { return {}; }
+};
+
+// Reads every meter once through `port_name`, with the channel entry the engine's start-up
+// gives every program.
 inline ReadFigures ReadMeters(SerialPort& port, TcpClient& tcp, const std::string& port_name,
                               int meters) {
     auto root = TNode::CreateRoot();
@@ -42,27 +49,31 @@ inline ReadFigures ReadMeters(SerialPort& port, TcpClient& tcp, const std::strin
     for (int m = 1; m <= meters; ++m)
         TNode::Create(*c)->SetPropsText("TYPE=PLC_I_METER\nADDR=" + std::to_string(m));
 
-    Clock& clock = SystemClock();
-    ByteCounters counters;
-    RunLog log(clock, counters);
+    HeadlessUi ui;
+    AppContext app(SystemClock(), ui);
     ChannelSession session;
     std::atomic<bool> stop{false};
-    ChannelPump pump(clock, port, tcp, stop);
-    Conveyor conveyor(log, counters, clock, pump, port, tcp, session);
-    PlcIContext ctx{conveyor, {}, nullptr};
+    ChannelPump pump(app.clock, port, tcp, stop);
+    Conveyor conveyor(app.Log, app.Counters, app.clock, pump, port, tcp, session);
     PortState ports;
     ports.PortList = {port_name};
     ports.PortRangeLast = 0;
+    NoPortLister lister;
+    const PortListOptions options;
+    PlcIIRunLists plc2_lists;
+    RunState state;
+    const EngineExchange exchange{conveyor, lister, ports, options, plc2_lists, state};
+    const ChannelEntries channels = SetUpEngine(app, &exchange);
 
     const auto start = std::chrono::steady_clock::now();
-    RunLocalPlcIConcentrators(ctx, ports, *root);
+    channels.RunLocalPlcIConcentrators(*root);
     const auto end = std::chrono::steady_clock::now();
 
     ReadFigures f;
     f.wall_s = std::chrono::duration<double>(end - start).count();
     for (int m = 0; m < c->ChildCount(); ++m)
         f.stored += !c->Child(m)->GetProp("BINDATA", "").empty();
-    f.errors = log.ErrorCount();
+    f.errors = app.Log.ErrorCount();
     return f;
 }
 

@@ -18,9 +18,9 @@
 #include "core/model/task_reader.h"
 #include "core/platform/clock.h"
 #include "core/platform/ui.h"
+#include "core/run/session/engine.h"
 #include "core/run/task_loader.h"
 #include "core/table/addend_code.h"
-#include "core/table/cell_routines.h"
 #include "core/table/recalc.h"
 #include "core/table/table_builder.h"
 
@@ -219,15 +219,15 @@ void BM_LoadMailboxTask(benchmark::State& state) {
 }
 
 struct Fixture {
-    Task task;
-    DataTable table;
     HeadlessUi ui;
     StillClock clock;
+    AppContext app{clock, ui};
+    DataTable table;
     TCalculator calculator;
-    TableEnv env{table, task, ui, clock, calculator, {}};
+    TableEnv env{table, app.task, ui, clock, calculator, {}};
     explicit Fixture(const std::string& bytes = TaskBytes()) {
-        RegisterTableCellRoutines();
-        Load(task, bytes);
+        SetUpEngine(app);
+        Load(app.task, bytes);
     }
 };
 

@@ -18,6 +18,10 @@ int RunResave(const std::vector<std::string>& args) {
     const int code = LoadTaskArgument(app, args[0]);
     if (code != kExitOk) return code;
     const SaveResult saved = SaveTaskFile(app.task, app.Log.Lines(), app.clock.Now());
+    for (const auto* lines : {&saved.Notes, &saved.Warnings}) {
+        for (const std::string& line : *lines)
+            PrintError(line);
+    }
     if (!saved.Ok) {
         PrintError(saved.Error);
         return kExitSaveFailed;

@@ -10,7 +10,6 @@
 #include "app/cli_platform.h"
 #include "app/cli_task.h"
 #include "core/channels/port_names.h"
-#include "core/model/settings.h"
 #include "core/model/text.h"
 #include "core/run/auto_mode.h"
 #include "core/run/session/run_session.h"
@@ -35,8 +34,13 @@ constexpr const char* kRunUsage =
     "                 month (GET_ENERGY/M, GET_ENERGY.SUM/M) instead of the current energy\n"
     "Ctrl+C (or SIGTERM, or closing the console window) stops the run; what was gathered so\n"
     "far is still saved.\n"
-    "Exit code: 0 every task passed, 1 a task was not loaded, not run (read-only), aborted or\n"
-    "its results could not be stored, 2 after a stop (or a wrong command line).\n";
+    "Exit codes (the first that applies):\n"
+    "  2  the run was stopped (Ctrl+C, SIGTERM), or the command line is wrong\n"
+    "  1  a task was not loaded, not run (read-only), aborted, or its results could not be\n"
+    "     stored (a failed save or CSV export)\n"
+    "  3  every task passed, but a protocol counted errors (a concentrator not found, requests\n"
+    "     left unanswered, ...): nothing or not everything was read\n"
+    "  0  every task passed without an error in its protocol\n";
 
 struct RunArgs {
     RunKeys keys;
@@ -99,6 +103,8 @@ void PrintOutcome(const AutoTaskRecord& task) {
     } else {
         what = std::string(OutcomeText(task.Report.Outcome));
         if (!task.Report.FailureReason.empty()) what += " (" + task.Report.FailureReason + ")";
+        if (task.Report.ProtocolErrors > 0)
+            what += "; ошибок в протоколе: " + std::to_string(task.Report.ProtocolErrors);
         for (const auto& failure : task.Report.PostRunFailures)
             what += "; " + failure;
     }
@@ -120,7 +126,6 @@ int RunTasks(const std::vector<std::string>& args) {
     // A command-line run leaves the desktop program's recent-files list alone.
     HeadlessApp headless;
     AppContext& app = headless.app;
-    app.Settings = IniFile(SettingsFilePath(app.ExeDir, app.Version.ProductName));
     app.Log.OnLine = [](const std::string& line) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fputc('\n', stdout);

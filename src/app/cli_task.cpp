@@ -7,6 +7,7 @@
 #include "core/model/settings.h"
 #include "core/model/task_reader.h"
 #include "core/model/text.h"
+#include "core/run/session/engine.h"
 
 namespace zentyl::cli {
 namespace fs = std::filesystem;
@@ -15,6 +16,7 @@ HeadlessApp::HeadlessApp() : app(SystemClock(), ui) {
     app.ExeDir = CurrentExecutablePath(nullptr).parent_path();
     app.RecordRecentFiles = false;
     app.KeepTaskText = false;
+    SetUpEngine(app);
 }
 
 HeadlessApp& ProgramState() {

@@ -14,8 +14,8 @@ inline constexpr int kExitTaskProblem = 1;  // missing, unreadable or unreadable
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitSaveFailed = 3;
 
-// A headless program state with the system clock: no settings are recorded and the task text
-// is not kept.
+// A headless program state with the system clock, set up through the engine's one start-up
+// path: no settings are recorded and the task text is not kept.
 struct HeadlessApp {
     HeadlessUi ui;
     AppContext app;

@@ -10,7 +10,6 @@
 #include "core/model/text.h"
 #include "core/platform/clock.h"
 #include "core/run/task_loader.h"
-#include "core/table/cell_routines.h"
 #include "gui/dialogs.h"
 #include "gui/main_window.h"
 #include "gui/progress_window.h"
@@ -37,7 +36,6 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
 
 Desktop::Desktop(fs::path exe_dir, fs::path settings_file, const std::vector<std::string>& args)
     : progress_(std::make_unique<ProgressWindow>()) {
-    RegisterTableCellRoutines();
     ui_ = std::make_unique<QtUi>(nullptr, *progress_,
                                  [this] { return app_ != nullptr && app_->Start.AutoMode; });
     app_ = std::make_unique<AppContext>(SystemClock(), *ui_);
@@ -45,7 +43,8 @@ Desktop::Desktop(fs::path exe_dir, fs::path settings_file, const std::vector<std
     app_->Start = ParseCommandLine(args);
     app_->Settings = IniFile(std::move(settings_file));
     ui_->SetScopeFolder([this] { return app_->task.TaskDir; });
-    // The hook runs on the worker inside every exchange wait.
+    // The session sets the engine up (SetUpEngine); its hook runs on the worker inside every
+    // exchange wait.
     session_ =
         std::make_unique<RunSession>(*app_, state_, ExchangePlatform{port_, lister_, tcp_}, [this] {
             if (window_) window_->OnWorkerWait();

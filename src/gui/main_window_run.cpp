@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "core/model/task_writer.h"
 #include "core/model/text.h"
+#include "core/run/save_task.h"
 #include "gui/dialogs.h"
 #include "gui/icons.h"
 #include "gui/main_window.h"
@@ -29,7 +29,7 @@ void MainWindow::InstallRunHooks() {
     };
     hooks.BuildTable = [this] { BuildTable(); };
     hooks.SaveTaskFile = [this] {
-        const SaveResult saved = SaveTaskFile(app_.task, app_.Log.Lines(), app_.clock.Now());
+        const SaveResult saved = SaveTaskAndLog(app_.task, app_.Log, app_.clock.Now());
         if (!saved.Ok) throw std::runtime_error(saved.Error);
         save_action_->setEnabled(false);
     };

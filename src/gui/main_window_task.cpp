@@ -8,8 +8,8 @@
 #include <QTreeWidget>
 
 #include "core/model/launch_history.h"
-#include "core/model/task_writer.h"
 #include "core/model/text.h"
+#include "core/run/save_task.h"
 #include "core/run/task_loader.h"
 #include "core/table/asq_export.h"
 #include "core/table/table_builder.h"
@@ -105,7 +105,7 @@ bool MainWindow::SaveTask() {
     CommitObjectEdit();
     // Widths the user gave the columns go into the file with it.
     table_->StoreWidths();
-    const SaveResult result = SaveTaskFile(app_.task, app_.Log.Lines(), app_.clock.Now());
+    const SaveResult result = SaveTaskAndLog(app_.task, app_.Log, app_.clock.Now());
     if (!result.Ok) {
         CurrentDialogs().Ask(this, QMessageBox::Warning, ToQ(app_.Version.AppTitle),
                              ToQ(result.Error), QMessageBox::Ok);

@@ -5,6 +5,7 @@
 
 #include "core/model/codepage.h"
 #include "core/model/text.h"
+#include "tests/unit/model/temp_dir.h"
 
 namespace zentyl::testing {
 
@@ -55,7 +56,7 @@ void GuiTest::SetUp() {
     for (char& c : name) {
         if (c == '/') c = '_';
     }
-    dir_ = std::filesystem::temp_directory_path() / name;
+    dir_ = ProcessTempPath(name);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
     std::filesystem::create_directories(dir_);

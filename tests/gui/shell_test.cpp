@@ -1,11 +1,16 @@
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QSet>
 #include <QSystemTrayIcon>
+#include <functional>
 
 #include "core/model/ini_file.h"
+#include "core/table/data_table.h"
 #include "gui/progress_window.h"
+#include "gui/table_view.h"
 #include "gui/task_chooser.h"
 #include "gui/text_views.h"
 #include "gui_support.h"
@@ -112,14 +117,39 @@ TEST_F(ShellTest, LoadingRecordsTheRecentFileAndTheChooserOffersIt) {
     EXPECT_EQ(desktop_->App().task.TaskDir, dir_);
 }
 
+// A refresh lets the shown window process what is pending (here: a posted call). The same
+// position again in mid-bar must not refresh, or a long load would spend its time repainting;
+// a new position, either end of the bar and a new text must.
 TEST_F(ShellTest, ProgressPositionRefreshesOnlyOnChangeOrAtTheEnds) {
     ProgressWindow progress;
-    progress.SetProgressPosition(5);
-    EXPECT_EQ(progress.Position(), 5);
-    progress.SetProgressText("Чтение файла задания");
+    progress.show();
+    QObject receiver;
+    int delivered = 0;
+    const auto refreshed = [&](const std::function<void()>& step) {
+        QCoreApplication::processEvents();
+        const int before = delivered;
+        QMetaObject::invokeMethod(
+            &receiver, [&] { ++delivered; }, Qt::QueuedConnection);
+        step();
+        const bool done = delivered > before;
+        QCoreApplication::processEvents();
+        return done;
+    };
+    const int max = progress.Maximum();
+    const struct {
+        int position;
+        bool refreshes;
+    } steps[] = {{5, true},   {5, false},  {6, true}, {6, false},
+                 {max, true}, {max, true}, {0, true}, {0, true}};
+    for (const auto& s : steps) {
+        EXPECT_EQ(refreshed([&] { progress.SetProgressPosition(s.position); }), s.refreshes)
+            << s.position;
+        EXPECT_EQ(progress.Position(), s.position);
+    }
+    EXPECT_TRUE(refreshed([&] { progress.SetProgressText("Чтение файла задания"); }));
     EXPECT_EQ(progress.Text(), QStringLiteral("Чтение файла задания"));
-    progress.SetProgressPosition(progress.Maximum());
-    EXPECT_EQ(progress.Position(), progress.Maximum());
+    progress.hide();
+    EXPECT_FALSE(refreshed([&] { progress.SetProgressPosition(7); })) << "hidden: no refresh";
 }
 
 TEST_F(ShellTest, ProtocolViewTakesLinesFromAnotherThreadInOrder) {
@@ -153,6 +183,24 @@ TEST_F(ShellTest, ScreenshotOfTheMainWindowWithTheExampleTask) {
     const QImage image(QString::fromStdString(png.string()));
     EXPECT_GE(image.width(), 800);
     EXPECT_GE(image.height(), 500);
+
+    // The picture shows the example's table with its meters, not a blank window: the table's
+    // part of the picture carries text (dark pixels) in more than a couple of colours.
+    EXPECT_GE(desktop.Window().Grid().RowCount() - DataTable::kHeaderRows, 4);
+    QWidget& table = desktop.Window().Table();
+    const QRect area(table.mapTo(&desktop.Window(), QPoint(0, 0)), table.size());
+    ASSERT_TRUE(image.rect().contains(area)) << area.x() << "," << area.y();
+    int dark = 0;
+    QSet<QRgb> colours;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            dark += qGray(pixel) < 96;
+            colours.insert(pixel);
+        }
+    }
+    EXPECT_GE(dark, 500) << "no text in the table";
+    EXPECT_GE(colours.size(), 8) << "a flat picture";
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ bool ArchiveTaskFile(const Task& task, fs::path& copy, std::string& error) {
     std::error_code ec;
     fs::create_directory(folder, ec);
     if (ec) {
-        error = "не удалось создать папку архива '" + PathToUtf8(folder) + "': " + ec.message();
+        error =
+            "не удалось создать папку архива '" + PathToUtf8(folder) + "': " + ErrorCodeText(ec);
         return false;
     }
     copy = folder / PathFromUtf8(ArchiveStamp(task.DataTime) + task.TaskFileName);
@@ -46,8 +47,9 @@ bool ArchiveTaskFile(const Task& task, fs::path& copy, std::string& error) {
         fs::rename(temp, copy, ec);
     }
     if (ec) {
+        error =
+            "не удалось сделать архивную копию '" + PathToUtf8(copy) + "': " + ErrorCodeText(ec);
         fs::remove(temp, ec);
-        error = "не удалось сделать архивную копию '" + PathToUtf8(copy) + "'";
         return false;
     }
     return true;

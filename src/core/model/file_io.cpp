@@ -13,6 +13,8 @@
 #include <io.h>
 #include <sys/stat.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -22,7 +24,66 @@ namespace zentyl {
 namespace fs = std::filesystem;
 
 std::string SystemErrorText(int error_number) {
-    return std::generic_category().message(error_number);
+    // The operator reads Russian; the reasons a file operation meets in practice are named here,
+    // any other keeps the system's own text beside its number.
+    switch (error_number) {
+        case ENOENT:
+            return "файл или папка не найдены";
+        case EACCES:
+            return "нет прав доступа";
+        case EPERM:
+            return "операция не разрешена";
+        case ENOSPC:
+            return "на диске нет места";
+#ifdef EDQUOT
+        case EDQUOT:
+            return "превышена дисковая квота";
+#endif
+        case EROFS:
+            return "диск доступен только для чтения";
+        case EISDIR:
+            return "это папка";
+        case ENOTDIR:
+            return "часть пути не является папкой";
+        case EEXIST:
+            return "файл уже существует";
+        case EIO:
+            return "ошибка ввода-вывода";
+        case ENAMETOOLONG:
+            return "слишком длинное имя файла";
+        case EMFILE:
+        case ENFILE:
+            return "открыто слишком много файлов";
+        case EBUSY:
+            return "файл занят";
+        case EXDEV:
+            return "файлы на разных дисках";
+        case ENOTEMPTY:
+            return "папка не пуста";
+#ifdef ELOOP
+        case ELOOP:
+            return "слишком много символических ссылок";
+#endif
+        case EFBIG:
+            return "файл слишком велик";
+        case ENOMEM:
+            return "недостаточно памяти";
+        case EINVAL:
+            return "недопустимый параметр";
+        default:
+            break;
+    }
+    return "системная ошибка " + IntToStr(error_number) + " (" +
+           std::generic_category().message(error_number) + ")";
+}
+
+std::string ErrorCodeText(const std::error_code& ec) {
+    bool errno_value = ec.category() == std::generic_category();
+#ifndef _WIN32
+    // Off Windows the system's codes are errno values too.
+    errno_value = errno_value || ec.category() == std::system_category();
+#endif
+    return errno_value ? SystemErrorText(ec.value()) : ec.message();
 }
 
 std::FILE* OpenFile(const fs::path& path, const char* mode) {
@@ -51,18 +112,28 @@ std::FILE* OpenFile(const fs::path& path, const char* mode) {
 #endif
 }
 
+std::string UnreadFileWarning(const fs::path& path, const std::string& reason) {
+    return "Внимание! Файл '" + PathToUtf8(path) + "' не прочитан: " + reason + ".";
+}
+
+bool IsRegularFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
 std::optional<std::string> ReadFileBytes(const fs::path& path, std::string* error) {
-    auto fail = [&](int err) -> std::optional<std::string> {
-        if (error) *error = SystemErrorText(err);
+    auto fail = [&](std::string reason) -> std::optional<std::string> {
+        if (error) *error = std::move(reason);
         return std::nullopt;
     };
+#ifdef _WIN32
     std::error_code ec;
-    if (fs::is_directory(path, ec)) return fail(EISDIR);
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
+        return fail(std::string(kNotARegularFile));
+    }
     std::FILE* f = OpenFile(path, "rb");
-    if (!f) return fail(errno);
+    if (!f) return fail(SystemErrorText(errno));
     std::string bytes;
-    const auto size = fs::file_size(path, ec);
-    if (!ec) bytes.reserve(static_cast<std::size_t>(size));
     char buffer[1 << 16];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
@@ -70,11 +141,67 @@ std::optional<std::string> ReadFileBytes(const fs::path& path, std::string* erro
     const bool bad = std::ferror(f) != 0;
     const int err = errno;
     std::fclose(f);
-    if (bad) return fail(err ? err : EIO);
+    if (bad) return fail(SystemErrorText(err ? err : EIO));
     return bytes;
+#else
+    // Opened without blocking (a pipe without a writer would wait for one), then checked on the
+    // open descriptor, so a name swapped in between cannot slip a device past the check.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(SystemErrorText(errno));
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail(SystemErrorText(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(std::string(kNotARegularFile));
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int err = errno;
+            ::close(fd);
+            return fail(SystemErrorText(err));
+        }
+    }
+    ::close(fd);
+    return bytes;
+#endif
 }
 
-AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(std::move(target)) {
+namespace {
+
+// The file a path ends at once its symbolic links are followed (also a link to a file that does
+// not exist yet). A rename over the link would replace the link and leave the file unchanged.
+fs::path ResolveLinks(fs::path path) {
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(path, ec); ++hops) {
+        const fs::path to = fs::read_symlink(path, ec);
+        if (ec) break;
+        path = to.is_absolute() ? to : path.parent_path() / to;
+    }
+    return path;
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(ResolveLinks(std::move(target))) {
+    std::error_code ec;
+    const auto status = fs::status(target_, ec);
+    const bool exists = !ec && fs::exists(status);
+    if (exists && !fs::is_regular_file(status)) {
+        error_ = std::string(kNotARegularFile);
+        return;
+    }
     // A random suffix keeps two writers of the same folder apart; "x" refuses an existing name.
     std::random_device rd;
     for (int attempt = 0; attempt < 8 && !file_; ++attempt) {
@@ -84,8 +211,14 @@ AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(std::move(target))
         if (!file_ && errno != EEXIST) break;
     }
     if (!file_) {
-        error_ = SystemErrorText(errno);
+        const int err = errno;
         temp_.clear();
+        if (exists) {
+            in_place_ = true;
+            in_place_reason_ = SystemErrorText(err);
+        } else {
+            error_ = SystemErrorText(err);
+        }
         return;
     }
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
@@ -105,12 +238,44 @@ void AtomicFileWriter::Fail(std::string reason) {
 
 void AtomicFileWriter::Write(std::string_view bytes) {
     if (!Ok() || bytes.empty()) return;
+    if (in_place_) {
+        pending_.append(bytes);
+        return;
+    }
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
         Fail(SystemErrorText(errno));
     }
 }
 
+bool AtomicFileWriter::CommitInPlace() {
+    if (!error_.empty()) return false;
+    if (IsReadOnlyFile(target_)) {
+        Fail(SystemErrorText(EACCES));
+        return false;
+    }
+    // Opened without truncating: a file that cannot be opened keeps its old text. Only the new
+    // text's length is cut off afterwards.
+    std::FILE* f = OpenFile(target_, "r+b");
+    if (!f) {
+        Fail(SystemErrorText(errno));
+        return false;
+    }
+    if (std::fwrite(pending_.data(), 1, pending_.size(), f) != pending_.size() ||
+        std::fflush(f) != 0) {
+        Fail(SystemErrorText(errno));
+    }
+#ifndef _WIN32
+    if (error_.empty() && ::fsync(fileno(f)) != 0) Fail(SystemErrorText(errno));
+#endif
+    if (std::fclose(f) != 0) Fail(SystemErrorText(errno));
+    std::error_code ec;
+    if (error_.empty()) fs::resize_file(target_, pending_.size(), ec);
+    if (ec) Fail(ErrorCodeText(ec));
+    return error_.empty();
+}
+
 bool AtomicFileWriter::Commit() {
+    if (in_place_) return CommitInPlace();
     if (!file_) return false;
     if (error_.empty() && std::fflush(file_) != 0) Fail(SystemErrorText(errno));
 #ifndef _WIN32
@@ -131,7 +296,7 @@ bool AtomicFileWriter::Commit() {
     }
     fs::rename(temp_, target_, ec);
     if (ec) {
-        Fail(ec.message());
+        Fail(ErrorCodeText(ec));
         return false;
     }
     temp_.clear();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "core/platform/date_time.h"
 
@@ -13,14 +14,27 @@ namespace zentyl {
 // `mode` is a plain fopen mode; "x" (fail when the file exists) is honoured everywhere.
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
 
-// The whole content of a file as bytes. On failure returns nullopt and, when `error` is given,
-// a one-line reason in UTF-8.
+// The reason given for a path that is not a regular file (a folder, a device, a pipe): such a
+// file could block the reader or never end, so the program reads only regular files.
+inline constexpr std::string_view kNotARegularFile = "это не обычный файл";
+
+// "Внимание! Файл '<path>' не прочитан: <reason>." — the one-line warning for a companion file
+// of a task that is there but cannot be read.
+std::string UnreadFileWarning(const std::filesystem::path& path, const std::string& reason);
+
+// Whether the path (symbolic links followed) names a regular file.
+bool IsRegularFile(const std::filesystem::path& path);
+
+// The whole content of a regular file as bytes. On failure (also for anything that is not a
+// regular file) returns nullopt and, when `error` is given, a one-line reason in UTF-8.
 std::optional<std::string> ReadFileBytes(const std::filesystem::path& path,
                                          std::string* error = nullptr);
 
 // Writes a file so that a crash or a full disk never leaves half of it: the bytes go to a
 // temporary file in the same folder, which then replaces the target by a rename. The target's
-// permission bits are kept.
+// permission bits are kept. A symbolic link stays a link: the file it points to is written.
+// Where no new file can be created beside an existing target (a folder in which only that file
+// may be written), the target is rewritten in place instead, and WroteInPlace() says so.
 class AtomicFileWriter {
   public:
     explicit AtomicFileWriter(std::filesystem::path target);
@@ -28,19 +42,26 @@ class AtomicFileWriter {
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    bool Ok() const { return file_ != nullptr && error_.empty(); }
+    bool Ok() const { return (file_ != nullptr || in_place_) && error_.empty(); }
     void Write(std::string_view bytes);
     // Flushes, syncs and renames over the target; false (and the target untouched) on failure.
     bool Commit();
     const std::string& Error() const { return error_; }
+    bool WroteInPlace() const { return in_place_; }
+    // Why the temporary file could not be created, when the target was written in place.
+    const std::string& InPlaceReason() const { return in_place_reason_; }
 
   private:
     void Fail(std::string reason);
+    bool CommitInPlace();
 
     std::filesystem::path target_;
     std::filesystem::path temp_;
     std::FILE* file_ = nullptr;
     std::string error_;
+    bool in_place_ = false;
+    std::string in_place_reason_;
+    std::string pending_;  // in place: the whole text, written only when committed
 };
 
 // One-call form of AtomicFileWriter.
@@ -55,7 +76,9 @@ bool MakeReadOnly(const std::filesystem::path& path);
 // A file's modification time as a local date-time.
 DateTime FileTimeToDateTime(std::filesystem::file_time_type t);
 
-// The reason of the last failed C library call, for one-line messages.
+// The reason of a failed system call (an errno value), in Russian, for one-line messages.
 std::string SystemErrorText(int error_number);
+// The same for an error code of the file system library.
+std::string ErrorCodeText(const std::error_code& ec);
 
 }  // namespace zentyl

@@ -10,9 +10,17 @@
 
 namespace zentyl {
 
-std::vector<std::string> ReadInfoEntries(const std::filesystem::path& task_dir) {
-    const auto bytes = ReadFileBytes(task_dir / "Info.txt");
-    if (!bytes) return {};
+std::vector<std::string> ReadInfoEntries(const std::filesystem::path& task_dir,
+                                         std::string* problem) {
+    const std::filesystem::path path = task_dir / "Info.txt";
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return {};
+    std::string error;
+    const auto bytes = ReadFileBytes(path, &error);
+    if (!bytes) {
+        if (problem) *problem = UnreadFileWarning(path, error);
+        return {};
+    }
     return SplitLines(Cp1251ToUtf8(*bytes));
 }
 

@@ -36,9 +36,10 @@ IniFile::IniFile(std::filesystem::path path) : path_(std::move(path)) {
 bool IniFile::Load() {
     lines_.clear();
     modified_ = false;
+    load_error_.clear();
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec)) return true;
-    const auto bytes = ReadFileBytes(path_);
+    const auto bytes = ReadFileBytes(path_, &load_error_);
     if (!bytes) return false;
     SetText(Cp1251ToUtf8(*bytes));
     modified_ = false;

@@ -18,8 +18,9 @@ class IniFile {
     explicit IniFile(std::filesystem::path path);
 
     const std::filesystem::path& Path() const { return path_; }
-    // Re-reads the file; false when it exists but cannot be read.
+    // Re-reads the file; false when it exists but cannot be read (LoadError tells why).
     bool Load();
+    const std::string& LoadError() const { return load_error_; }
     // Writes the file (temporary file + rename) when anything changed; false on failure.
     bool Save(std::string* error = nullptr);
     bool Modified() const { return modified_; }
@@ -51,6 +52,7 @@ class IniFile {
     std::size_t FindKey(const Range& r, std::string_view key) const;
 
     std::filesystem::path path_;
+    std::string load_error_;
     std::vector<std::string> lines_;
     bool modified_ = false;
 };

@@ -1,13 +1,17 @@
 #include "core/model/launch_history.h"
 
+#include "core/model/file_io.h"
 #include "core/model/ini_file.h"
 #include "core/model/text.h"
 
 namespace zentyl {
 
-std::vector<std::string> ReadLaunchHistory(const std::filesystem::path& task_dir) {
+std::vector<std::string> ReadLaunchHistory(const std::filesystem::path& task_dir,
+                                           std::string* problem) {
     std::vector<std::string> lines;
     const IniFile ini(task_dir / kLaunchHistoryFileName);
+    if (problem && !ini.LoadError().empty())
+        *problem = UnreadFileWarning(ini.Path(), ini.LoadError());
     for (auto& [key, value] : ini.ReadSectionValues(kLaunchHistorySection)) {
         lines.push_back(std::move(value));
     }

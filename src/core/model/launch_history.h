@@ -12,8 +12,10 @@ inline constexpr const char* kLaunchHistoryFileName = "LaunchHistory.ini";
 inline constexpr const char* kLaunchHistorySection = "LaunchHistory";
 
 // The values of section LaunchHistory of LaunchHistory.ini in the task folder, in file order,
-// each the text after its key's "=". A missing or unreadable file gives an empty list.
-std::vector<std::string> ReadLaunchHistory(const std::filesystem::path& task_dir);
+// each the text after its key's "=". A missing or unreadable file gives an empty list; for one
+// that is there and cannot be read (a folder, a pipe) `problem` receives a one-line warning.
+std::vector<std::string> ReadLaunchHistory(const std::filesystem::path& task_dir,
+                                           std::string* problem = nullptr);
 
 // Replaces the section with keys "1".."n" (at most 64, the first of the list); false on failure.
 bool WriteLaunchHistory(const std::filesystem::path& task_dir,

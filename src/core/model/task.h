@@ -18,6 +18,9 @@ struct UnreadBlock {
     std::string Section;  // "OBJECTS", "INTERFACE", or empty for lines before every section
     int FirstLine = 0;    // 1-based line number of the block's first line in the file read
     std::vector<std::string> Lines;  // UTF-8, tabs included, without line ends
+    // A line the reader skipped inside its section (an INSERT_STRING line whose file was not
+    // included, where it would have ended the section): the section goes on after it.
+    bool Skipped = false;
 };
 
 // The loaded task: its three section trees and the task-level globals. One object instead of

@@ -121,6 +121,14 @@ std::vector<UnreadBlock> FindUnreadBlocks(const TaskFileLines& file, const Secti
     mark(log);
 
     std::vector<UnreadBlock> blocks;
+    // A line the reader skipped inside its section is a block of its own after that section;
+    // the reader has noted it already.
+    for (const auto& [span, name] : {std::pair{&objects, "OBJECTS"}, {&interface, "INTERFACE"}}) {
+        for (const std::size_t k : span->Skipped) {
+            if (k >= n) continue;
+            blocks.push_back({name, static_cast<int>(k + 1), {Cp1251ToUtf8(file.Line(k))}, true});
+        }
+    }
     std::size_t i = 0;
     while (i < n) {
         if (consumed[i]) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "core/model/codepage.h"
@@ -44,8 +45,9 @@ namespace {
 
 constexpr std::string_view kInsert = "INSERT_STRING";
 
-// The first line of an included file, as read (up to LF or CR LF, lone CRs dropped).
-std::string ReadFirstLine(const fs::path& path) {
+// The first line of an included file, as read (up to LF or CR LF, lone CRs dropped); nullopt
+// when it runs past kMaxIncludedLineBytes.
+std::optional<std::string> ReadFirstLine(const fs::path& path) {
     std::FILE* f = OpenFile(path, "rb");
     if (!f) {
         throw TaskReadError("не удалось открыть файл '" + PathToUtf8(path) +
@@ -54,7 +56,7 @@ std::string ReadFirstLine(const fs::path& path) {
     std::string line;
     char buffer[4096];
     bool done = false;
-    while (!done && line.size() <= kMaxTaskFileBytes) {
+    while (!done && line.size() <= kMaxIncludedLineBytes) {
         const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
         if (n == 0) break;
         for (std::size_t i = 0; i < n && !done; ++i) {
@@ -68,9 +70,7 @@ std::string ReadFirstLine(const fs::path& path) {
     const bool bad = std::ferror(f) != 0;
     std::fclose(f);
     if (bad) throw TaskReadError("ошибка чтения файла '" + PathToUtf8(path) + "'");
-    if (line.size() > kMaxTaskFileBytes) {
-        throw TaskReadError("слишком длинная первая строка в файле '" + PathToUtf8(path) + "'");
-    }
+    if (line.size() > kMaxIncludedLineBytes) return std::nullopt;
     return line;
 }
 
@@ -82,28 +82,35 @@ fs::path IncludePath(std::string_view name, const fs::path& task_dir) {
 }
 
 // INSERT_STRING: replaces the line from that word on by the first line of the named file.
-// Returns false when the file does not exist (the text is left as it was).
-bool ApplyInclusion(std::string& text, std::size_t line_index, ReadContext& context,
-                    bool note_missing) {
+// Returns why the file was not included (the text is then left as it was), or nothing.
+std::optional<std::string> ApplyInclusion(std::string& text, const fs::path& task_dir) {
     const std::size_t at = text.find(kInsert);
     const std::size_t eq = text.find('=');
-    if (at == std::string::npos || eq == std::string::npos) return true;
-    const fs::path path = IncludePath(std::string_view(text).substr(eq + 1), context.TaskDir);
+    if (at == std::string::npos || eq == std::string::npos) return std::nullopt;
+    const fs::path path = IncludePath(std::string_view(text).substr(eq + 1), task_dir);
+    const std::string file = "файл '" + PathToUtf8(path) + "' (INSERT_STRING) ";
     // Only a regular file is included: a device or a pipe could block or never end a line.
     std::error_code ec;
+    if (!fs::exists(path, ec)) return file + "не найден";
     if (!fs::is_regular_file(path, ec)) {
-        if (note_missing) {
-            context.Notes.push_back(
-                {static_cast<int>(line_index + 1),
-                 "Внимание! Строка " + IntToStr(static_cast<long long>(line_index + 1)) +
-                     ": файл '" + PathToUtf8(path) +
-                     "' (INSERT_STRING) не найден; строка оставлена в задании без изменений."});
-        }
-        return false;
+        return file + "не прочитан: " + std::string(kNotARegularFile);
+    }
+    const std::optional<std::string> first = ReadFirstLine(path);
+    if (!first) {
+        return file + "не прочитан: первая строка длиннее " +
+               IntToStr(static_cast<long long>(kMaxIncludedLineBytes >> 20)) + " МБ";
     }
     text.resize(at);
-    text += Cp1251ToUtf8(ReadFirstLine(path));
-    return true;
+    text += Cp1251ToUtf8(*first);
+    return std::nullopt;
+}
+
+void NoteInclusion(ReadContext& context, std::size_t line_index, const std::string& problem,
+                   std::string_view outcome) {
+    context.Notes.push_back(
+        {static_cast<int>(line_index + 1), "Внимание! Строка " +
+                                               IntToStr(static_cast<long long>(line_index + 1)) +
+                                               ": " + problem + "; " + std::string(outcome) + "."});
 }
 
 // Whether the line holds "INSERT_STRING", looked for from its "_" (rare in stored data).
@@ -116,12 +123,13 @@ bool MentionsInsert(std::string_view raw) {
     return false;
 }
 
-// The property lines of an object line. A missing included file keeps its line as an object
-// of its own, so the lines below it keep their parent and the reference survives a save.
-std::vector<std::string> LineProps(std::string_view raw, std::size_t index, ReadContext& context) {
+// The property lines of an object line; `problem` tells why an included file was not taken.
+std::vector<std::string> LineProps(std::string_view raw, const fs::path& task_dir,
+                                   std::optional<std::string>& problem) {
+    problem.reset();
     if (!MentionsInsert(raw)) return PropsFromBytes(raw);
     std::string text = PreparedText(raw);
-    ApplyInclusion(text, index, context, true);
+    problem = ApplyInclusion(text, task_dir);
     TNode holder;
     holder.SetPropsText(text);
     return std::move(holder.Props);
@@ -139,7 +147,7 @@ SectionSpan ReadTree(TNode& root, const TaskFileLines& file, std::string_view se
         const LineShape shape = ShapeOf(file.Line(i));
         if (shape.comment || shape.indent != 0) continue;
         text = PreparedText(file.Line(i));
-        if (!ApplyInclusion(text, i, context, false)) continue;
+        if (ApplyInclusion(text, context.TaskDir)) continue;
         if (StartsWith(text, section)) {
             span.Header = i;
             if (section != "LOG") root.SetPropsText(text);
@@ -156,18 +164,28 @@ SectionSpan ReadTree(TNode& root, const TaskFileLines& file, std::string_view se
 
     TNode* cur = TNode::Create(root);
     cur->Level = 1;
+    std::optional<std::string> problem;
     for (; i < n; ++i) {
         const std::string_view raw = file.Line(i);
         const LineShape shape = ShapeOf(raw);
         if (shape.comment) continue;
         const int level = shape.indent;
-        std::vector<std::string> props = LineProps(raw, i, context);
+        std::vector<std::string> props = LineProps(raw, context.TaskDir, problem);
         const bool was_empty = cur->Props.empty();
         if (level < cur->Level) {
             TNode* a = cur->Parent();
             while (a != &root && a->Level > level)
                 a = a->Parent();
             if (level == 0 || a == &root || a->Level != level) {
+                // A line whose file was not included makes no object here: it must not end
+                // the section and cost the objects after it. It is kept after the section.
+                if (problem) {
+                    NoteInclusion(context, i, *problem,
+                                  "строка пропущена и при сохранении будет записана после "
+                                  "объектов секции без изменений");
+                    span.Skipped.push_back(i);
+                    continue;
+                }
                 span.End = i;
                 span.LeftEmptyNodes |= was_empty;
                 return span;
@@ -185,6 +203,11 @@ SectionSpan ReadTree(TNode& root, const TaskFileLines& file, std::string_view se
         } else {
             cur = TNode::Create(*cur);
             cur->Level = level;
+        }
+        // Elsewhere the line stays an inert object: the lines below it keep their parent and
+        // the reference survives a save.
+        if (problem) {
+            NoteInclusion(context, i, *problem, "строка оставлена в задании без изменений");
         }
         cur->Props = std::move(props);
     }

@@ -21,6 +21,8 @@ class TaskReadError : public std::runtime_error {
 
 // Task files larger than this are refused with a clear message instead of exhausting memory.
 inline constexpr std::uintmax_t kMaxTaskFileBytes = std::uintmax_t{1} << 30;
+// The first line an INSERT_STRING file may give: an object line, never a file's worth of text.
+inline constexpr std::size_t kMaxIncludedLineBytes = std::size_t{4} << 20;
 
 // The raw Windows-1251 lines of a task file. A line ends at LF or CR LF; a CR not followed by LF
 // is dropped.
@@ -53,6 +55,9 @@ struct SectionSpan {
     std::size_t Header = std::string::npos;
     std::size_t End = std::string::npos;
     bool LeftEmptyNodes = false;  // an object line stayed without properties (prune needed)
+    // Lines inside the section that made no object: an INSERT_STRING line whose file was not
+    // included where it would have ended the section. They are kept as unread lines.
+    std::vector<std::size_t> Skipped;
     bool Found() const { return Header != std::string::npos; }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_set>
 
 #include "core/model/archive.h"
 #include "core/model/codepage.h"
@@ -15,9 +16,72 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 
 // A node whose property lines are all empty would be written as tabs alone, which reads back as
-// a section end (one tab) or merges with the next line. "//" after the tabs reads back as a node
-// of its own whose only line can never be found by name.
+// a section end (one tab) or merges with the next line. Such a node is written only when it has
+// children to hold: "//" after the tabs reads back as a node of its own whose only line can
+// never be found by name, so its children keep their parent.
 constexpr std::string_view kEmptyNodeText = "//";
+
+bool HasText(const TNode& node) {
+    for (const std::string& line : node.Props) {
+        if (!TrimView(line).empty()) return true;
+    }
+    return false;
+}
+
+// Objects whose text was emptied and that hold nothing to write: written, each would read back
+// as an object of its own that inherits its parent's CHILD. keys (an emptied meter would come
+// back as a second meter row). Found in one walk without recursion.
+std::unordered_set<const TNode*> EmptiedObjects(const TNode& root) {
+    std::unordered_set<const TNode*> left_out;
+    struct Frame {
+        const TNode* node;
+        int next;
+        bool written;
+    };
+    std::vector<Frame> stack{{&root, 0, true}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next < top.node->ChildCount()) {
+            const TNode* child = top.node->Child(top.next++);
+            stack.push_back({child, 0, HasText(*child)});
+            continue;
+        }
+        const Frame done = top;
+        stack.pop_back();
+        if (!done.written) {
+            left_out.insert(done.node);
+        } else if (!stack.empty()) {
+            stack.back().written = true;
+        }
+    }
+    return left_out;
+}
+
+// "Объект без свойств №2 в объекте 'TYPE=...; ADDR=2FFF' ..." for an object left out.
+std::string LeftOutLine(const TNode& node) {
+    const TNode& parent = *node.Parent();
+    std::string where;
+    if (parent.Parent() == nullptr) {
+        where = "в секции " + (parent.Props.empty() ? std::string() : parent.Props[0]);
+    } else {
+        std::string text;
+        for (const std::string& line : parent.Props) {
+            const std::string_view t = TrimView(line);
+            if (t.empty()) continue;
+            if (!text.empty()) text += "; ";
+            text.append(t);
+        }
+        if (text.size() > 80) {
+            std::size_t cut = 80;
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+                --cut;  // not inside a UTF-8 sequence
+            text = text.substr(0, cut) + "...";
+        }
+        where = "в объекте '" + text + "'";
+    }
+    return "Объект без свойств №" + IntToStr(static_cast<long long>(parent.IndexOf(&node) + 1)) +
+           " " + where + " не записан в файл задания.";
+}
 
 // Appends an already trimmed property line. A line break inside a value would split the object
 // line, so it becomes a blank.
@@ -82,7 +146,9 @@ namespace {
 constexpr std::size_t kChunk = 1 << 20;
 using Flush = std::function<void(std::string&)>;
 
-std::vector<int> WriteTreeTracked(const TNode& node, std::string& out, const Flush* flush) {
+std::vector<int> WriteTreeTracked(const TNode& node, std::string& out, const Flush* flush,
+                                  std::vector<std::string>* left_out = nullptr) {
+    const std::unordered_set<const TNode*> skipped = EmptiedObjects(node);
     // Levels are written as stored; a child never comes out shallower than one tab below its
     // parent, and the children of one parent share one indentation, so the file reads back.
     struct Item {
@@ -92,11 +158,18 @@ std::vector<int> WriteTreeTracked(const TNode& node, std::string& out, const Flu
     };
     std::vector<Item> stack;
     std::vector<int> chain;
-    auto push_children = [&stack](const TNode& parent, int parent_level, std::size_t depth) {
+    auto push_children = [&](const TNode& parent, int parent_level, std::size_t depth) {
         if (parent.ChildCount() == 0) return;
         const int level = std::max(parent.Child(0)->Level, parent_level + 1);
+        if (left_out && !skipped.empty()) {
+            for (int i = 0; i < parent.ChildCount(); ++i) {
+                if (skipped.count(parent.Child(i)))
+                    left_out->push_back(LeftOutLine(*parent.Child(i)));
+            }
+        }
         for (int i = parent.ChildCount() - 1; i >= 0; --i) {
-            stack.push_back({parent.Child(i), level, depth});
+            if (skipped.count(parent.Child(i)) == 0)
+                stack.push_back({parent.Child(i), level, depth});
         }
     };
     if (!node.Parent()) {
@@ -132,17 +205,22 @@ bool EndsSection(std::string_view utf8_line, const std::vector<int>& chain) {
 }
 
 void WriteSection(const Task& task, const TNode& root, std::string_view section, std::string& out,
-                  const Flush* flush) {
-    const std::vector<int> chain = WriteTreeTracked(root, out, flush);
-    bool first = true;
+                  const Flush* flush, std::vector<std::string>* left_out) {
+    const std::vector<int> chain = WriteTreeTracked(root, out, flush, left_out);
+    bool open = true;  // whether the next line is still read as part of the section
     for (const UnreadBlock& b : task.UnreadBlocks) {
         if (b.Section != section || b.Lines.empty()) continue;
         // An object that ended the section when read (one that stayed empty and was dropped)
-        // is not written; a blank line then ends the section before the unread lines instead.
-        if (first && !EndsSection(b.Lines.front(), chain)) AppendRaw(out, "");
-        first = false;
+        // is not written, and a line the reader skipped may now fit the tree: a blank line
+        // then ends the section before the unread lines instead.
+        if (open && !EndsSection(b.Lines.front(), chain)) {
+            AppendRaw(out, "");
+            open = false;
+        }
         for (const std::string& line : b.Lines)
             AppendRaw(out, line);
+        // A skipped line leaves the section open; any other block's first line ends it.
+        if (!b.Skipped) open = false;
     }
 }
 
@@ -162,7 +240,8 @@ void WriteLogSection(const TNode& log_root, std::string& out) {
 
 namespace {
 
-void WriteTaskText(const Task& task, DateTime now, std::string& out, const Flush* flush) {
+void WriteTaskText(const Task& task, DateTime now, std::string& out, const Flush* flush,
+                   std::vector<std::string>* left_out) {
     AppendRaw(out, "// Файл '" + task.TaskFileName + "' от " + FormatDateTime(now));
     AppendRaw(out,
               "// ВНИМАНИЕ! При просмотре и редактировании этого файла перенос по словам должен "
@@ -172,11 +251,11 @@ void WriteTaskText(const Task& task, DateTime now, std::string& out, const Flush
     AppendRaw(out, "// Уровни иерархии отделяются друг от друга символами табуляции.");
     AppendRaw(out, "");
     AppendUnread(out, task, "");
-    WriteSection(task, *task.ObjectsRoot, "OBJECTS", out, flush);
+    WriteSection(task, *task.ObjectsRoot, "OBJECTS", out, flush, left_out);
     AppendRaw(out, "");
     AppendRaw(out, "// СЕКЦИЯ ОПИСАНИЯ ИНТЕРФЕЙСА ПРОГРАММЫ");
     AppendRaw(out, "");
-    WriteSection(task, *task.InterfaceRoot, "INTERFACE", out, flush);
+    WriteSection(task, *task.InterfaceRoot, "INTERFACE", out, flush, left_out);
     AppendRaw(out, "");
     AppendRaw(out, "// СЕКЦИЯ ПРОТОКОЛА");
     AppendRaw(out, "");
@@ -185,9 +264,9 @@ void WriteTaskText(const Task& task, DateTime now, std::string& out, const Flush
 
 }  // namespace
 
-std::string TaskFileText(const Task& task, DateTime now) {
+std::string TaskFileText(const Task& task, DateTime now, std::vector<std::string>* left_out) {
     std::string out;
-    WriteTaskText(task, now, out, nullptr);
+    WriteTaskText(task, now, out, nullptr, left_out);
     return out;
 }
 
@@ -207,12 +286,20 @@ SaveResult SaveTaskFile(Task& task, const std::vector<std::string>& protocol, Da
             writer.Write(text);
             text.clear();
         };
-        WriteTaskText(task, now, chunk, &flush);
+        std::vector<std::string> left_out;
+        WriteTaskText(task, now, chunk, &flush, &left_out);
         writer.Write(chunk);
         if (!writer.Commit()) {
             result.Error =
                 "не удалось записать файл задания '" + PathToUtf8(path) + "': " + writer.Error();
             return result;
+        }
+        result.Notes = std::move(left_out);
+        if (writer.WroteInPlace()) {
+            result.Warnings.push_back("Файл задания '" + PathToUtf8(path) +
+                                      "' перезаписан на месте: временный файл в его папке "
+                                      "создать не удалось (" +
+                                      writer.InPlaceReason() + ").");
         }
     }
     std::string error;

@@ -15,13 +15,20 @@ void WriteTree(const TNode& node, std::string& out);
 // "LOG", then each protocol line after a tab.
 void WriteLogSection(const TNode& log_root, std::string& out);
 
-// The whole task file as written by a save at `now`.
-std::string TaskFileText(const Task& task, DateTime now);
+// The whole task file as written by a save at `now`. An object left without any property text
+// and without anything below it to write (its text was emptied) is not written; `left_out`
+// receives a line naming each.
+std::string TaskFileText(const Task& task, DateTime now,
+                         std::vector<std::string>* left_out = nullptr);
 
 struct SaveResult {
     bool Ok = false;
     std::string Error;  // one line, UTF-8
     std::filesystem::path ArchiveCopy;
+    // What the protocol should tell about this save (UTF-8, one line each): objects left out
+    // (Notes) and the file rewritten in place (Warnings).
+    std::vector<std::string> Notes;
+    std::vector<std::string> Warnings;
 };
 
 // Writes the task file (temporary file + rename), then its archive copy. The protocol lines go

@@ -174,10 +174,10 @@ void HandlePlcIAnswer(PlcIAnswerContext& ctx, RequestRecord& record) {
 
 bool PlcIAnswerFits(const std::uint8_t* request, const std::uint8_t* answer) {
     const std::uint8_t code = request[8];
-    if (code != kGetMStack && code != kGetLastPacket) return true;
     const int l = answer[7];
     if (l >= 1 && answer[8] == kCommProtected) return true;
     if (l < 1 || answer[8] != code) return false;
+    if (code != kGetMStack && code != kGetLastPacket) return true;
     // A "no data" answer carries the code alone.
     if (l == 1) return true;
     return l >= 3 && answer[9] == request[9] && answer[10] == request[10];

@@ -32,9 +32,10 @@ void HandlePlcIAnswer(PlcIAnswerContext& context, RequestRecord& record);
 void StoreReadingLines(TNode& node, const std::uint8_t* answer, ReadingLinesMaker make_lines);
 void StoreBinData(TNode& node, const std::string& hex);
 
-// Whether the answer can be the one this request waits for. A meter data request takes only an
-// answer with its own code and meter number (or a password refusal), so an answer that arrives
-// after its own request timed out cannot be stored on the next meter.
+// Whether the answer can be the one this request waits for: one with the request's own command
+// code (or a password refusal); a meter data answer must also carry the requested meter number.
+// So an answer that arrives after its own request timed out is claimed neither by the next
+// meter nor by the next concentrator command.
 bool PlcIAnswerFits(const std::uint8_t* request, const std::uint8_t* answer);
 
 }  // namespace zentyl

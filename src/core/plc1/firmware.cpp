@@ -43,7 +43,8 @@ bool BuildFirmwareUpload(PlcIContext& ctx, TNode& concentrator, TNode& command, 
     if (file.empty()) return false;
     std::filesystem::path path = PathFromTaskText(file);
     if (path.filename().empty()) return false;
-    if (!path.has_parent_path()) path = ctx.task_dir / path;
+    // A relative name, with a folder part or without, belongs to the task's folder.
+    if (path.is_relative()) path = ctx.task_dir / path;
     std::vector<std::string> lines;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec) || !ReadLines(path, lines)) {

@@ -17,12 +17,12 @@ AnswerHandler PlcIAnswerHandler(PlcIContext& ctx) {
     };
 }
 
-bool MatchMeterDataFrame(const RequestRecord& request) {
+bool MatchPlcIFrame(const RequestRecord& request) {
     return MatchFrame(request) &&
            PlcIAnswerFits(&request.frame[FrameOffsetInArea], &request.answer[FrameOffsetInArea]);
 }
 
-bool MatchMeterDataEnvelope(const RequestRecord& request) {
+bool MatchPlcIEnvelope(const RequestRecord& request) {
     if (!MatchEnvelope(request)) return false;
     // An empty envelope is the gate's report that the meter stayed silent: it belongs here.
     if (ReadLe16(&request.answer[5]) == 0) return true;
@@ -35,9 +35,7 @@ void QueuePlcIRequest(PlcIContext& ctx, TNode* node, const Frame& frame, bool ex
     conveyor.EnqueueRequest(node, PlcIAnswerHandler(ctx), frame, timeout_ms, expect);
     RequestRecord& queued = conveyor.LastQueued();
     if (CarriesPassword(frame.Command())) queued.FrameImage = RequestImage(frame);
-    if (frame.Command() == kGetMStack || frame.Command() == kGetLastPacket) {
-        queued.Match = queued.Match == MatchEnvelope ? MatchMeterDataEnvelope : MatchMeterDataFrame;
-    }
+    queued.Match = queued.Match == MatchEnvelope ? MatchPlcIEnvelope : MatchPlcIFrame;
 }
 
 }  // namespace zentyl

@@ -9,13 +9,13 @@ namespace zentyl {
 // The Conveyor handler that runs HandlePlcIAnswer with the exchange's log and counters.
 AnswerHandler PlcIAnswerHandler(PlcIContext& ctx);
 
-// EnqueueRequest, plus the refinements the protocol needs: meter data requests accept only
-// their own answer, and frames carrying a password show it masked in the protocol.
+// EnqueueRequest, plus the refinements the protocol needs: every request accepts only its own
+// answer, and frames carrying a password show it masked in the protocol.
 void QueuePlcIRequest(PlcIContext& ctx, TNode* node, const Frame& frame, bool expect,
                       int timeout_ms);
 
-// Match routines for meter data requests: the channel's rule, then PlcIAnswerFits.
-bool MatchMeterDataFrame(const RequestRecord& request);
-bool MatchMeterDataEnvelope(const RequestRecord& request);
+// Match routines of PLC-I requests: the channel's rule, then PlcIAnswerFits.
+bool MatchPlcIFrame(const RequestRecord& request);
+bool MatchPlcIEnvelope(const RequestRecord& request);
 
 }  // namespace zentyl

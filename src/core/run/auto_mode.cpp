@@ -74,11 +74,13 @@ AutoModeResult RunAutoMode(const std::vector<std::string>& task_files, RunState&
 }
 
 int AutoModeExitCode(const AutoModeResult& result) {
-    if (result.Stopped) return 2;
+    if (result.Stopped) return kAutoModeStopped;
+    bool errors = false;
     for (const AutoTaskRecord& task : result.Tasks) {
-        if (!task.Loaded || !task.Ran || !task.Report.Ok()) return 1;
+        if (!task.Loaded || !task.Ran || !task.Report.Ok()) return kAutoModeTaskFailed;
+        errors = errors || task.Report.ProtocolErrors > 0;
     }
-    return 0;
+    return errors ? kAutoModePassedWithErrors : kAutoModeAllPassed;
 }
 
 }  // namespace zentyl

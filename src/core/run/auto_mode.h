@@ -52,8 +52,15 @@ struct AutoModeResult {
 AutoModeResult RunAutoMode(const std::vector<std::string>& task_files, RunState& state, Pump& pump,
                            const AutoModeHooks& hooks, const AutoModeOptions& options = {});
 
-// The exit code of a headless sequence: 2 after a user stop, 1 when a task was not loaded, not
-// run (read-only), aborted or could not store its results, else 0.
+// The exit codes of a headless sequence, so that a timer or a script can tell the outcomes apart.
+inline constexpr int kAutoModeAllPassed = 0;
+inline constexpr int kAutoModeTaskFailed = 1;        // not loaded, not run (read-only), aborted, or
+                                                     // its results could not be stored
+inline constexpr int kAutoModeStopped = 2;           // a user stop
+inline constexpr int kAutoModePassedWithErrors = 3;  // passed, but the protocol counted errors
+
+// The exit code of a headless sequence: the first that applies of kAutoModeStopped,
+// kAutoModeTaskFailed and kAutoModePassedWithErrors, else kAutoModeAllPassed.
 int AutoModeExitCode(const AutoModeResult& result);
 
 }  // namespace zentyl

@@ -1,8 +1,8 @@
 #include <stdexcept>
 
 #include "core/model/launch_history.h"
-#include "core/model/task_writer.h"
 #include "core/run/run_driver.h"
+#include "core/run/save_task.h"
 
 namespace zentyl {
 
@@ -18,7 +18,7 @@ bool RunDriver::Guarded(std::string_view what, const std::function<void()>& step
 }
 
 void RunDriver::DefaultSave() {
-    const SaveResult saved = SaveTaskFile(c_.task, c_.log.Lines(), c_.clock.Now());
+    const SaveResult saved = SaveTaskAndLog(c_.task, c_.log, c_.clock.Now());
     if (!saved.Ok) throw std::runtime_error(saved.Error);
 }
 
@@ -55,6 +55,7 @@ void RunDriver::FinishRun() {
         if (hooks_.HistoryChanged) hooks_.HistoryChanged(c_.launch_history);
     });
     step("Не удалось записать историю запусков", [&] { WriteHistory(); });
+    report_.ProtocolErrors = c_.log.ErrorCount();
 
     RunState& state = c_.state;
     c_.gate_mode = false;

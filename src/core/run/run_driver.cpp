@@ -123,7 +123,9 @@ RunStart RunDriver::BeginRun(RunKeys keys) {
     });
     // The PLC-II parts keep their node-list files there; a failure only shows up later.
     fs::create_directory(task.TaskDir / "D-L-T", ec);
-    task.InfoEntries = ReadInfoEntries(task.TaskDir);
+    std::string info_problem;
+    task.InfoEntries = ReadInfoEntries(task.TaskDir, &info_problem);
+    if (!info_problem.empty()) c_.log.LogMessage(info_problem, LogWarning);
     return report_.Start = RunStart::Started;
 }
 

@@ -38,6 +38,8 @@ struct RunReport {
     std::string FailureReason;  // why the run was aborted (UTF-8, one line)
     // Post-run steps (table, export, save, history) that failed; each was logged as an error.
     std::vector<std::string> PostRunFailures;
+    // Error lines in the run's protocol (a concentrator not found, unanswered requests, ...).
+    int ProtocolErrors = 0;
     bool Ok() const {
         return Start == RunStart::Started && Outcome == RunOutcome::Passed &&
                PostRunFailures.empty();

@@ -147,7 +147,13 @@ LoadOutcome AnalyseTaskFile(AppContext& app) {
         Notice(app, "Внимание! Файл задания '" + shown + "' не существует.");
         return LoadOutcome::Missing;
     }
-    std::FILE* probe = fs::is_directory(path, ec) ? nullptr : OpenFile(path, "rb");
+    // A folder, a device or a pipe would block the reader or never end.
+    if (!IsRegularFile(path)) {
+        Notice(app, "Внимание! Файл задания '" + shown +
+                        "' не прочитан: " + std::string(kNotARegularFile) + ".");
+        return LoadOutcome::Unreadable;
+    }
+    std::FILE* probe = OpenFile(path, "rb");
     if (!probe) {
         Notice(app, "Внимание! Файл задания '" + shown + "' не удаётся открыть для чтения.");
         return LoadOutcome::Unreadable;
@@ -158,10 +164,14 @@ LoadOutcome AnalyseTaskFile(AppContext& app) {
     // The keywords are upgraded on the bytes already read; the file is rewritten only when
     // something changed and it may be written.
     std::string bytes = ReadTaskFileBytes(path);
+    std::string upgrade_problem;
     if (!task.TaskReadOnly && MigrateTaskBytes(bytes)) {
+        // The task is read from the upgraded text whether or not the file could take it.
         std::string error;
         if (!WriteFileAtomically(path, bytes, &error)) {
-            throw TaskReadError("не удалось записать файл '" + shown + "': " + error);
+            upgrade_problem =
+                "Внимание! Устаревшие ключевые слова обновлены при чтении, но файл '" + shown +
+                "' перезаписать не удалось: " + error + ".";
         }
     }
     const auto age = fs::last_write_time(path, ec);
@@ -177,6 +187,7 @@ LoadOutcome AnalyseTaskFile(AppContext& app) {
         app.Inventory.AddLine("");
     }
     app.Inventory.AddLine("Анализ файла '" + shown + "' начат.");
+    if (!upgrade_problem.empty()) app.Inventory.AddLine(upgrade_problem);
 
     TaskTrees trees;
     {
@@ -206,7 +217,8 @@ LoadOutcome LoadTask(AppContext& app, const fs::path& folder, const std::string&
     task.TaskFileAge.reset();
     app.ui.SetProgressText("Чтение файла задания");
     app.ui.SetProgressPosition(0);
-    task.InfoEntries = ReadInfoEntries(folder);
+    std::string info_problem;
+    task.InfoEntries = ReadInfoEntries(folder, &info_problem);
     task.NotFoundHolder->DeleteChildren();
 
     LoadOutcome outcome;
@@ -225,7 +237,13 @@ LoadOutcome LoadTask(AppContext& app, const fs::path& folder, const std::string&
         WriteRecentFiles(app.Settings, app.RecentList);
         app.Settings.Save();
     }
-    if (outcome == LoadOutcome::Loaded) app.LaunchHistoryList = ReadLaunchHistory(task.TaskDir);
+    if (outcome == LoadOutcome::Loaded) {
+        std::string history_problem;
+        app.LaunchHistoryList = ReadLaunchHistory(task.TaskDir, &history_problem);
+        for (const std::string* problem : {&info_problem, &history_problem}) {
+            if (!problem->empty()) app.Inventory.AddLine(*problem);
+        }
+    }
     return outcome;
 }
 

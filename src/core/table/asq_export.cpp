@@ -59,12 +59,18 @@ std::filesystem::path WriteAsqFileTo(Task& task, DateTime now,
     std::string text;
     for (const std::string& line : AsqLines(task, now))
         text += line + "\r\n";
-    if (!folder.empty() && !std::filesystem::exists(folder))
-        std::filesystem::create_directory(folder);
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::exists(folder, ec)) {
+        std::filesystem::create_directory(folder, ec);
+        if (ec) {
+            throw ExportError("не удалось создать папку '" + PathToUtf8(folder) +
+                              "': " + ErrorCodeText(ec));
+        }
+    }
     const std::filesystem::path path = folder / AsqFileName(OrgCode(task), now);
     std::string error;
     if (!WriteFileAtomically(path, Utf8ToCp1251(text), &error)) {
-        throw ExportError("Cannot write " + PathToUtf8(path) + ": " + error);
+        throw ExportError("не удалось записать файл '" + PathToUtf8(path) + "': " + error);
     }
     return path;
 }

@@ -37,7 +37,9 @@ double Power(double base, double exponent) {
         throw ECalcArithmetic("Division by zero");
     }
     if (base < 0.0) throw ECalcArithmetic("Invalid floating point operation");
-    return Finite(std::exp(exponent * std::log(base)));
+    // std::pow, not exp(y * ln x): a power that is exactly representable comes out exact, so
+    // trunc(2**3) is 8 and not 7.
+    return Finite(std::pow(base, exponent));
 }
 
 class Parser {

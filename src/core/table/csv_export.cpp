@@ -48,7 +48,7 @@ std::optional<std::filesystem::path> AutoExportCsv(const DataTable& table, const
         dir / PathFromUtf8(CsvFileName(task.TaskFileName, task.DataTime, stamp));
     std::string error;
     if (!WriteFileAtomically(path, Utf8ToCp1251(text + "\r\n"), &error)) {
-        throw ExportError("Cannot write " + PathToUtf8(path) + ": " + error);
+        throw ExportError("не удалось записать файл '" + PathToUtf8(path) + "': " + error);
     }
     return path;
 }

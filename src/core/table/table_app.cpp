@@ -1,12 +1,10 @@
 #include "core/table/table_app.h"
 
-#include "core/table/cell_routines.h"
 #include "core/table/table_builder.h"
 
 namespace zentyl {
 
 void AttachTable(AppContext& app, DataTable& table, TCalculator& calculator) {
-    RegisterTableCellRoutines();
     app.BuildTable = [&table, &calculator](AppContext& a) {
         table.SortPrimary = -1;
         table.SortSecondary = -1;

@@ -6,7 +6,7 @@
 namespace zentyl {
 
 // Makes every task load rebuild the table (AppContext::BuildTable). A load starts without sort
-// keys; the cell routines are registered on the way.
+// keys. The cell routines come from the engine's start-up (SetUpEngine).
 void AttachTable(AppContext& app, DataTable& table, TCalculator& calculator);
 
 }  // namespace zentyl

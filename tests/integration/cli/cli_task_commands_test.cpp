@@ -1,6 +1,7 @@
 // zentyl-cli inventory and resave, run as the real program on temporary copies of task files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <random>
 
@@ -63,7 +64,9 @@ TEST_F(Cli, InventoryPrintsTheInventoryThenTheStoredProtocol) {
 
 struct BadTask {
     const char* name;
-    const char* file;  // created as a folder when it ends with "/", sparse and huge for "huge.dat"
+    // Created as a folder when it ends with "/", as a named pipe when it ends with "|", sparse
+    // and huge for "huge.dat".
+    const char* file;
     const char* reason;
 };
 
@@ -75,6 +78,9 @@ TEST_P(CliBadTask, BothCommandsFailWithOneLineReason) {
     if (file.back() == '/') {
         file.pop_back();
         std::filesystem::create_directories(dir_ / file);
+    } else if (file.back() == '|') {
+        file.pop_back();
+        ASSERT_EQ(::mkfifo((dir_ / file).c_str(), 0600), 0);
     } else if (file == "huge.dat") {
         std::ofstream(dir_ / file) << "OBJECTS\r\n";
         std::filesystem::resize_file(dir_ / file, (std::uintmax_t{1} << 30) + 1);
@@ -90,8 +96,9 @@ TEST_P(CliBadTask, BothCommandsFailWithOneLineReason) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CliBadTask,
                          ::testing::Values(BadTask{"Missing", "absent.dat", "не существует"},
-                                           BadTask{"Folder", "folder.dat/", "не удаётся открыть"},
-                      BadTask{"Huge", "huge.dat", "слишком велик"}),
+                                           BadTask{"Folder", "folder.dat/", "это не обычный файл"},
+                                           BadTask{"Pipe", "pipe.dat|", "это не обычный файл"},
+                                           BadTask{"Huge", "huge.dat", "слишком велик"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Cli, UsageErrorsExitWithTwo) {

@@ -20,7 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path CliPath() { return ZENTYL_CLI_EXE; }
+fs::path CliPath() {
+    return ZENTYL_CLI_EXE;
+}
 
 struct CliResult {
     int exit_code = -1;
@@ -95,7 +97,8 @@ TEST_F(CliRunTest, RunsEachTaskPrintsTheProtocolAndSavesIt) {
     const std::string pty = net->PtyPath("line1");
     const CliResult r =
         RunCli({"run", "--ports", "/dev/zentyl-none," + pty, first.string(), second.string()});
-    EXPECT_EQ(r.exit_code, 0) << r.out;
+    // Both runs passed, but the second one's concentrator was not found: a script must see that.
+    EXPECT_EQ(r.exit_code, 3) << r.out;
     EXPECT_NE(r.out.find("обнаружены следующие COM-порты: /dev/zentyl-none, " + pty + "."),
               std::string::npos)
         << r.out;

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -34,16 +35,124 @@ constexpr const char* kQuickNetwork =
     "INTERFACE\r\n"
     "LOG\r\n";
 
+// Two meters and a table of decoded, computed and plain columns.
+constexpr const char* kTableNetwork =
+    "OBJECTS\r\n"
+    "\tTYPE=PLC_I_CONCENTRATOR; ADDR=2FFF; CHILD.TYPE=PLC_I_METER\r\n"
+    "\t\tADDR=101\r\n"
+    "\t\tADDR=102\r\n"
+    "INTERFACE\r\n"
+    "\tTYPE=TABLE\r\n"
+    "\t\tTYPE=COLUMN; TITLE=N; VALUE=PROPERTY; FILTER=ADDR\r\n"
+    "\t\tTYPE=COLUMN; TITLE=T1; VALUE=BINDATA; FILTER=T1; M=0\r\n"
+    "\t\tTYPE=COLUMN; TITLE=SUM; VALUE=BINDATA; FILTER=SUM; M=-1\r\n"
+    "\t\tTYPE=COLUMN; TITLE=x2; VALUE=CALC; FILTER=C*2\r\n"
+    "LOG\r\n";
+
 class CliRun : public TempDirTest {
   protected:
     std::string Task(const char* name) { return (dir_ / name).string(); }
+
+    // Runs `task` against the simulator with zentyl-cli and the CSV export on (into csv/), then
+    // prints the table of the saved task; returns the CSV file's text.
+    std::string RunWithCsvExport(const char* task, ProgramResult& table) {
+        sim::SimProcess sim(ZENTYL_SIM_EXE, {Task(task)});
+        // Zentyl.ini lives beside the program: a copy of zentyl-cli in the test folder reads
+        // the settings written there.
+        std::filesystem::create_directories(dir_ / "bin");
+        std::filesystem::create_directories(dir_ / "csv");
+        const auto cli = dir_ / "bin" / "zentyl-cli";
+        std::filesystem::copy_file(ZENTYL_CLI, cli);
+        Put("bin/Zentyl.ini", "[AutoExportCSV]\r\nFOLDER=" + (dir_ / "csv").string() + "\r\n");
+        const ProgramResult run =
+            RunProgram({cli.string(), "run", "--ports", sim.PtyPath("line1"), Task(task)}, dir_);
+        EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+        table = RunProgram({cli.string(), "table", Task(task)}, dir_);
+        EXPECT_EQ(table.exit_code, 0) << table.err;
+        const std::string name = std::filesystem::path(task).stem().string();
+        return Get("csv/" + name + ".csv");
+    }
 };
+
+// The rows of a table text that belong to meters (the two header rows dropped).
+std::vector<std::string> MeterRows(const std::string& text) {
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        const std::string row = text.substr(start, end - start);
+        if (row.rfind("10", 0) == 0) rows.push_back(row);
+    }
+    return rows;
+}
+
+// The automatic CSV export of a headless run decodes its cells exactly as the table command
+// does when it loads the saved task afterwards.
+TEST_F(CliRun, AutoExportHoldsTheMeterRowsTheTableCommandShows) {
+    Put("net.dat", kTableNetwork);
+    ProgramResult table;
+    const std::string csv = RunWithCsvExport("net.dat", table);
+    const std::vector<std::string> exported = MeterRows(csv), shown = MeterRows(table.out);
+    ASSERT_EQ(exported.size(), 2u) << csv;
+    EXPECT_EQ(exported, shown);
+    for (const std::string& row : exported) {
+        // Address, then stamp and value of T1 and SUM, then the computed column: no cell empty.
+        EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 5) << row;
+        EXPECT_EQ(row.find("\t\t"), std::string::npos) << row;
+        EXPECT_EQ(row.find("----"), std::string::npos) << row;
+    }
+}
+
+// The simulator's meters hold readings the test chooses (and use nothing), so the readings that
+// reach the table and the CSV after a run are known to the digit.
+constexpr const char* kChosenReadings =
+    "OBJECTS\r\n"
+    "\tTYPE=PLC_I_CONCENTRATOR; ADDR=2FFF; CHILD.TYPE=PLC_I_METER; CHILD.SIM_CONSUMPTION=0\r\n"
+    "\t\tADDR=101; SIM_READING=1234,567,89,1\r\n"
+    "\t\tADDR=102; SIM_READING=4021,3900,0,77\r\n"
+    "INTERFACE\r\n"
+    "\tTYPE=TABLE\r\n"
+    "\t\tTYPE=COLUMN; TITLE=N; VALUE=PROPERTY; FILTER=ADDR\r\n"
+    "\t\tTYPE=COLUMN; TITLE=T1; VALUE=BINDATA; FILTER=T1; M=0\r\n"
+    "\t\tTYPE=COLUMN; TITLE=T2; VALUE=BINDATA; FILTER=T2; M=0\r\n"
+    "\t\tTYPE=COLUMN; TITLE=T3; VALUE=BINDATA; FILTER=T3; M=0\r\n"
+    "\t\tTYPE=COLUMN; TITLE=T4; VALUE=BINDATA; FILTER=T4; M=0\r\n"
+    "\t\tTYPE=COLUMN; TITLE=SUM; VALUE=BINDATA; FILTER=SUM; M=0\r\n"
+    "\t\tTYPE=COLUMN; TITLE=SUM-1; VALUE=BINDATA; FILTER=SUM; M=-1\r\n"
+    "LOG\r\n";
+
+// The value halves of a meter row: the address, then every second field.
+std::vector<std::string> Values(const std::string& row) {
+    std::vector<std::string> fields, values;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = row.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(row.substr(start, tab - start));
+    fields.push_back(row.substr(start));
+    for (std::size_t i = 0; i < fields.size(); i += 2)
+        values.push_back(fields[i]);
+    return values;
+}
+
+TEST_F(CliRun, ReadingsChosenInTheSimulatorReachTheTableAndTheCsv) {
+    Put("chosen.dat", kChosenReadings);
+    ProgramResult table;
+    const std::string csv = RunWithCsvExport("chosen.dat", table);
+    const std::vector<std::vector<std::string>> expected = {
+        {"101", "1234", "0567", "0089", "0001", "1891", "1891"},
+        {"102", "4021", "3900", "0000", "0077", "7998", "7998"}};
+    for (const std::string* text : {&csv, static_cast<const std::string*>(&table.out)}) {
+        const std::vector<std::string> rows = MeterRows(*text);
+        ASSERT_EQ(rows.size(), 2u) << *text;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(Values(rows[i]), expected[i]) << rows[i];
+    }
+}
 
 struct CliCase {
     const char* name;
     std::vector<const char*> tasks;  // "ro.dat" is read-only, "missing.dat" does not exist
     int exit_code;
-    int histories;  // tasks that got a launch-history line
+    int histories;              // tasks that got a launch-history line
+    bool missing_port = false;  // --ports names a device that is not there
 };
 
 class CliRunCodes : public CliRun, public ::testing::WithParamInterface<CliCase> {};
@@ -56,7 +165,8 @@ TEST_P(CliRunCodes, ExitCodeTellsTheOutcome) {
     MakeReadOnly(dir_ / "ro" / "ro.dat");
     sim::SimProcess sim(ZENTYL_SIM_EXE, {Task("net.dat")});
 
-    std::vector<std::string> argv = {ZENTYL_CLI, "run", "--ports", sim.PtyPath("line1")};
+    const std::string port = c.missing_port ? (dir_ / "ttyGONE").string() : sim.PtyPath("line1");
+    std::vector<std::string> argv = {ZENTYL_CLI, "run", "--ports", port};
     for (const char* t : c.tasks) {
         argv.push_back(std::string(t) == "ro.dat" ? (dir_ / "ro" / "ro.dat").string() : Task(t));
     }
@@ -65,9 +175,14 @@ TEST_P(CliRunCodes, ExitCodeTellsTheOutcome) {
     EXPECT_EQ(ReadLaunchHistory(dir_).size(), static_cast<std::size_t>(c.histories)) << r.err;
     EXPECT_TRUE(ReadLaunchHistory(dir_ / "ro").empty()) << "a read-only task is not run";
     EXPECT_EQ(Get("ro/ro.dat"), kQuickNetwork);
-    if (c.histories > 0) {
+    if (c.histories > 0 && !c.missing_port) {
         EXPECT_NE(r.out.find("Концентратор 2FFF, счётчик 101, получено"), std::string::npos)
             << "the protocol is printed";
+    }
+    if (c.missing_port) {
+        EXPECT_NE(r.out.find("ОШИБКА ... "), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("получено"), std::string::npos) << "nothing was read";
+        EXPECT_NE(r.err.find("net.dat: Passed"), std::string::npos) << "the outcome text stays";
     }
 }
 
@@ -75,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cli, CliRunCodes,
     ::testing::Values(CliCase{"AllPassed", {"net.dat"}, 0, 1},
                       CliCase{"MissingTaskAfterAPassedOne", {"net.dat", "missing.dat"}, 1, 1},
-                      CliCase{"ReadOnlyTaskIsLoadedNotRun", {"ro.dat", "net.dat"}, 1, 1}),
+                      CliCase{"ReadOnlyTaskIsLoadedNotRun", {"ro.dat", "net.dat"}, 1, 1},
+                      CliCase{"NothingFoundPassesWithErrors", {"net.dat"}, 3, 1, true}),
     [](const auto& info) { return info.param.name; });
 
 std::string Slurp(const std::filesystem::path& p) {

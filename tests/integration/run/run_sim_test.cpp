@@ -87,21 +87,30 @@ INSTANTIATE_TEST_SUITE_P(
                        "ОШИБКА ... Выполнение задания прервано из-за ошибки: ошибка канала"}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(TempDirTest, MetersReadInARunCarryTheirDataIntoTheSavedTask) {
-    auto net = sim::SimNetwork::StartFromTaskText(kNetwork);
-    Put("net.dat", kNetwork);
+// One run of a task (also the simulator's network) as a program makes it: the task loaded from
+// the test folder as net.dat, served over the real serial port on the simulator's line, saved.
+class SimRun : public TempDirTest {
+  protected:
+    RunReport RunOnce(const char* task) {
+        auto net = sim::SimNetwork::StartFromTaskText(task);
+        Put("net.dat", task);
+        AppContext app(SystemClock(), ui);
+        app.ExeDir = dir_;
+        app.RecordRecentFiles = false;
+        EXPECT_EQ(LoadTask(app, dir_, "net.dat"), LoadOutcome::Loaded);
+        RunState state;
+        QtSerialPort port;
+        QtPortLister lister;
+        QtTcpClient tcp;
+        RunSession session(app, state, ExchangePlatform{port, lister, tcp});
+        session.PortOptions = {true, {net->PtyPath("line1")}, {}};
+        return session.RunTask();
+    }
     HeadlessUi ui;
-    AppContext app(SystemClock(), ui);
-    app.ExeDir = dir_;
-    app.RecordRecentFiles = false;
-    ASSERT_EQ(LoadTask(app, dir_, "net.dat"), LoadOutcome::Loaded);
-    RunState state;
-    QtSerialPort port;
-    QtPortLister lister;
-    QtTcpClient tcp;
-    RunSession session(app, state, ExchangePlatform{port, lister, tcp});
-    session.PortOptions = {true, {net->PtyPath("line1")}, {}};
-    ASSERT_TRUE(session.RunTask().Ok());
+};
+
+TEST_F(SimRun, MetersReadInARunCarryTheirDataIntoTheSavedTask) {
+    ASSERT_TRUE(RunOnce(kNetwork).Ok());
 
     // Read back as the next program start would.
     AppContext again(SystemClock(), ui);
@@ -175,6 +184,33 @@ INSTANTIATE_TEST_SUITE_P(Sim, CsvAfterRun,
                          ::testing::Values(CsvCase{"Written", false},
                                            CsvCase{"UnwritableFolder", true}),
                          [](const auto& info) { return info.param.name; });
+
+// Every meter answer comes 3.4 s late (timeouts 1 s). The attempts go: meter (0-1 s), clock
+// command (1-2 s), meter again (2-3 s, then given up), command again (3-4 s). The meter's first
+// answer arrives at about 3.46 s, while the command's second attempt waits, with the command's
+// own answer right behind it. The late meter answer is nobody's: the command neither takes it
+// (no TIMEDATE or HOST on the command, no meter line) nor loses its own answer.
+constexpr const char* kLateMeter =
+    "OBJECTS\r\n"
+    "\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F01; MAXIDLE=1000; MAXERRORS=10; "
+    "SIM_FAULT=late:3400@GET_M_STACK\r\n"
+    "\t\tTYPE=PLC_I_METER; ADDR=1\r\n"
+    "\t\tTYPE=COMMAND; RUN=GET_TIMEDATE; HOST_SAVE=YES\r\n"
+    "INTERFACE\r\n"
+    "LOG\r\n";
+
+TEST_F(SimRun, LateMeterAnswerIsNotTakenByTheNextCommand) {
+    EXPECT_EQ(RunOnce(kLateMeter).Outcome, RunOutcome::Passed);
+
+    const std::string saved = Get("net.dat");
+    const std::size_t command = saved.find("TYPE=COMMAND; RUN=GET_TIMEDATE; HOST_SAVE=YES");
+    ASSERT_NE(command, std::string::npos) << saved;
+    const std::string command_line = saved.substr(command, saved.find("\r\n", command) - command);
+    EXPECT_EQ(command_line, "TYPE=COMMAND; RUN=GET_TIMEDATE; HOST_SAVE=YES");
+    EXPECT_NE(saved.find("Концентратор 2F01, показания часов/календаря: "), std::string::npos)
+        << saved;
+    EXPECT_EQ(saved.find("получено"), std::string::npos) << saved;
+}
 
 }  // namespace
 }  // namespace zentyl::testing

@@ -36,9 +36,11 @@ constexpr const char* kTask =
     "\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F02; SIM_LINE=slow; SIM_SPEED=9600\r\n"
     "INTERFACE\r\n";
 
-std::vector<std::uint8_t> StackAnswer(int meter, int sessions) {
+std::vector<std::uint8_t> StackAnswer(int meter) {
     std::vector<std::uint8_t> p = {0x85, static_cast<std::uint8_t>(meter), 0x00};
-    for (const MeterRecord& r : MonthStack(meter, kNow, sessions, DateTime(), DateTime())) {
+    const MeterModel model{meter, DefaultConsumption(static_cast<std::uint32_t>(meter)),
+                           ConsumptionEpoch(kNow)};
+    for (const MeterRecord& r : MonthStack(model, kNow, DateTime(), DateTime())) {
         p.insert(p.end(), r.begin(), r.end());
     }
     return AnswerWire(0x2F01, p);
@@ -56,7 +58,7 @@ TEST(SimLine, ProbeAndMeterDataAnswerByteForByteAtTheRightSpeed) {
     EXPECT_EQ(Hex(port.Read(12)), Hex(AnswerWire(0x2F01, Bytes("86012F"))));
 
     ASSERT_TRUE(port.Write(Wire(Request(0x2F01, Bytes("850500")))));
-    const auto expected = StackAnswer(5, 1);
+    const auto expected = StackAnswer(5);
     EXPECT_EQ(Hex(port.Read(expected.size())), Hex(expected));
 
     ASSERT_TRUE(port.Write(Wire(Request(0x2F01, Bytes("850900")))));  // not a meter of it

@@ -7,6 +7,7 @@
 
 #include "core/model/codepage.h"
 #include "core/model/file_io.h"
+#include "tests/unit/model/temp_dir.h"
 
 namespace zentyl {
 namespace {
@@ -14,9 +15,9 @@ namespace {
 class IniFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("zentyl-ini-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir_ = testing::ProcessTempPath(
+            "zentyl-ini-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         RemoveFolder();
         std::filesystem::create_directories(dir_);
         path_ = dir_ / "Zentyl.ini";

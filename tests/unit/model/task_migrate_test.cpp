@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/model/file_io.h"
+#include "tests/unit/model/temp_dir.h"
 
 namespace zentyl {
 namespace {
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TaskMigrate, ::testing::ValuesIn(kMigrateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TaskMigrateFile, ReadOnlyAndUnchangedFilesAreNotTouched) {
-    const auto dir = std::filesystem::temp_directory_path() / "zentyl-migrate-test";
+    const auto dir = testing::ProcessTempPath("zentyl-migrate-test");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const auto old_file = dir / "old.dat", same = dir / "same.dat", ro = dir / "ro.dat";

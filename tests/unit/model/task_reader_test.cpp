@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "core/model/codepage.h"
+#include "core/model/task_writer.h"
+#include "tests/unit/model/temp_dir.h"
 #include "tests/unit/model/tree_dump.h"
 
 namespace zentyl {
@@ -139,10 +141,9 @@ TEST(TaskReader, InterfaceLogChildIsRemovedAndOptionsFound) {
 class TaskReaderInclusion : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ =
-            std::filesystem::temp_directory_path() /
-            ("zentyl-include-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = testing::ProcessTempPath(
+            "zentyl-include-" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::create_directories(dir_ / "sub");
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -172,11 +173,72 @@ TEST_F(TaskReaderInclusion, MissingFileKeepsTheLineAsAnInertObjectAndWarns) {
     EXPECT_NE(t.Notes[0].Text.find("absent.txt"), std::string::npos);
 }
 
+struct SkippedIncludeCase {
+    const char* name;
+    const char* meter_tabs;    // indentation of the five meters
+    const char* include_line;  // between meter A and meter B
+};
+
+class TaskReaderSkippedInclude : public TaskReaderInclusion,
+                                 public ::testing::WithParamInterface<SkippedIncludeCase> {};
+
+// A missing file on a line that would end the section (column 0, or an indentation no
+// enclosing object has) makes no object and does not end the section: meters B..E are read.
+// The line is kept: a save writes it after the section's objects, where it is skipped again.
+TEST_P(TaskReaderSkippedInclude, DoesNotEndTheSection) {
+    const SkippedIncludeCase& c = GetParam();
+    std::string text = "OBJECTS\r\n\tTYPE=PLC_I_CONCENTRATOR; CHILD.TYPE=PLC_I_METER\r\n";
+    for (const char* meter : {"A", "B", "C", "D", "E"}) {
+        text += std::string(c.meter_tabs) + "ADDR=" + meter + "\r\n";
+        if (std::string(meter) == "A") text += std::string(c.include_line) + "\r\n";
+    }
+    text += "INTERFACE\r\n\tTYPE=TABLE\r\n";
+    Task task;
+    InstallTrees(task, ReadTaskSections(TaskFileLines(Utf8ToCp1251(text)), dir_));
+    const TNode& concentrator = *task.ObjectsRoot->Child(0);
+    ASSERT_EQ(concentrator.ChildCount(), 5) << DumpTree(*task.ObjectsRoot);
+    EXPECT_EQ(concentrator.Child(4)->GetProp("ADDR", ""), "E");
+    EXPECT_EQ(DumpTree(*task.InterfaceRoot), "[1] TYPE=TABLE\n");
+
+    const std::string saved = TaskFileText(task, DateTime());
+    EXPECT_NE(Cp1251ToUtf8(saved).find(std::string(c.include_line) + "\r\n"), std::string::npos);
+    Task again;
+    const TaskTrees back = ReadTaskSections(TaskFileLines(saved), dir_);
+    EXPECT_EQ(DumpTree(*back.ObjectsRoot), DumpTree(*task.ObjectsRoot));
+    ASSERT_EQ(back.Notes.size(), 1u);
+    EXPECT_NE(back.Notes[0].Text.find("gone.txt' (INSERT_STRING) не найден; строка пропущена"),
+              std::string::npos)
+        << back.Notes[0].Text;
+    InstallTrees(again, ReadTaskSections(TaskFileLines(saved), dir_));
+    EXPECT_EQ(TaskFileText(again, DateTime()), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TaskReaderSkippedInclude,
+    ::testing::Values(SkippedIncludeCase{"AtColumnZero", "\t\t", "INSERT_STRING=gone.txt"},
+                      SkippedIncludeCase{"AtAnIndentationOfNoEnclosingObject", "\t\t\t\t",
+                                         "\t\tINSERT_STRING=gone.txt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TaskReaderInclusion, DevicesAndFoldersAreNotIncluded) {
     // /dev/zero never ends its first line; a folder has none.
     const TaskTrees t = ReadText("OBJECTS\n\tINSERT_STRING=/dev/zero\n\tINSERT_STRING=sub\n", dir_);
     EXPECT_EQ(DumpTree(*t.ObjectsRoot), "[1] INSERT_STRING=/dev/zero\n[1] INSERT_STRING=sub\n");
     EXPECT_EQ(t.Notes.size(), 2u);
+}
+
+TEST_F(TaskReaderInclusion, OverlongFirstLineKeepsTheLineInertAndWarns) {
+    Put("huge.txt", std::string(kMaxIncludedLineBytes + 1, 'A') + "\r\nB=2\r\n");
+    Put("fits.txt", "ADDR=" + std::string(kMaxIncludedLineBytes - 5, '7') + "\r\n");
+    const TaskTrees t =
+        ReadText("OBJECTS\n\tINSERT_STRING=huge.txt\n\tINSERT_STRING=fits.txt\n", dir_);
+    ASSERT_EQ(t.ObjectsRoot->ChildCount(), 2);
+    EXPECT_EQ(t.ObjectsRoot->Child(0)->Props, std::vector<std::string>{"INSERT_STRING=huge.txt"});
+    EXPECT_EQ(t.ObjectsRoot->Child(1)->GetProp("ADDR", "").size(), kMaxIncludedLineBytes - 5);
+    ASSERT_EQ(t.Notes.size(), 1u);
+    EXPECT_EQ(t.Notes[0].Text, "Внимание! Строка 2: файл '" + (dir_ / "huge.txt").string() +
+                                   "' (INSERT_STRING) не прочитан: первая строка длиннее 4 МБ; "
+                                   "строка оставлена в задании без изменений.");
 }
 
 TEST_F(TaskReaderInclusion, UnreadableIncludedFileStopsTheRead) {

@@ -54,9 +54,45 @@ TEST(TaskWriter, ObjectWithAllPropertiesEmptiedReadsBackWithItsChildren) {
     b->Props = {""};
     std::string bytes;
     WriteTree(*root, bytes);
-    EXPECT_EQ(Cp1251ToUtf8(bytes), "OBJECTS\r\n\t//\r\n\t\tADDR=1\r\n\t//\r\n");
+    EXPECT_EQ(Cp1251ToUtf8(bytes), "OBJECTS\r\n\t//\r\n\t\tADDR=1\r\n");
     const TaskTrees back = ReadTaskSections(TaskFileLines(bytes), {});
-    EXPECT_EQ(DumpTree(*back.ObjectsRoot), "[1] //\n  [2] ADDR=1\n[1] //\n");
+    EXPECT_EQ(DumpTree(*back.ObjectsRoot), "[1] //\n  [2] ADDR=1\n");
+}
+
+// A meter whose text the operator emptied is left out of the file with a line naming it: were
+// it written, it would read back as a second meter (it inherits the concentrator's
+// CHILD.TYPE). An emptied object holding only emptied objects goes with them.
+TEST(TaskWriter, EmptiedObjectsWithoutChildrenAreLeftOutAndNamed) {
+    Task task;
+    InstallTrees(task,
+                 ReadTaskSections(TaskFileLines("OBJECTS\r\n"
+                                                "\tTYPE=PLC_I_CONCENTRATOR; ADDR=2FFF; "
+                                                "CHILD.TYPE=PLC_I_METER\r\n"
+                                                "\t\tADDR=101\r\n\t\tADDR=102\r\n\t\tADDR=103\r\n"
+                                                "\t\t\tNOTE=x\r\n"
+                                                "\tTYPE=GROUP\r\n\t\tA=1\r\n"
+                                                "INTERFACE\r\n\tTYPE=TABLE\r\n"),
+                                  {}));
+    TNode& concentrator = *task.ObjectsRoot->Child(0);
+    concentrator.Child(1)->Props.clear();       // meter 102
+    concentrator.Child(2)->Props = {"", " "};   // meter 103 keeps its child
+    task.ObjectsRoot->Child(1)->Props.clear();  // the group and its only child
+    task.ObjectsRoot->Child(1)->Child(0)->Props.clear();
+    std::vector<std::string> left_out;
+    const std::string text = TaskFileText(task, DateTime(), &left_out);
+    EXPECT_EQ(left_out, (std::vector<std::string>{
+                            "Объект без свойств №2 в секции OBJECTS не записан в файл задания.",
+                            "Объект без свойств №2 в объекте 'TYPE=PLC_I_CONCENTRATOR; ADDR=2FFF; "
+                            "CHILD.TYPE=PLC_I_METER' не записан в файл задания."}));
+
+    Task back;
+    InstallTrees(back, ReadTaskSections(TaskFileLines(text), {}));
+    EXPECT_EQ(DumpTree(*back.ObjectsRoot),
+              "[1] TYPE=PLC_I_CONCENTRATOR | ADDR=2FFF | CHILD.TYPE=PLC_I_METER\n"
+              "  [2] ADDR=101\n  [2] //\n    [3] NOTE=x\n");
+    int meters = 0;
+    back.ObjectsRoot->CountNodesOfType("PLC_I_METER", meters);
+    EXPECT_EQ(meters, 2) << "meter 101, and 103 that still holds its child";
 }
 
 TEST(TaskWriter, SiblingsShareOneIndentationSoTheTreeReadsBack) {
@@ -135,6 +171,10 @@ TEST(TaskWriter, SavingASavedFileChangesNothing) {
         // The line ending OBJECTS looks like an INTERFACE header once its control byte is
         // trimmed: kept verbatim, it must not become the header on the next read.
         "INTERFACE\r\n\tTYPE=OPTIONS\r\nOBJECTS\r\n\tA=1\r\n\x02INTERFACE\r\n\tB=2\r\n",
+        // Two skipped INSERT_STRING lines (missing files): the second would fit the tree as
+        // written (after H at two tabs), so it must go behind the section's end.
+        "OBJECTS\r\n\tA\r\nINSERT_STRING=gone1\r\n\tC\r\n\t\t\tD\r\n\t\tINSERT_STRING=gone2\r\n"
+        "\tG\r\n\t\tH\r\n\r\n\tlost\r\n",
     };
     for (const char* text : texts) {
         Task first;
@@ -195,6 +235,59 @@ TEST_F(TaskSave, ReadOnlyTaskFileIsNeitherRewrittenNorArchived) {
     EXPECT_FALSE(r.Error.empty());
     EXPECT_EQ(Get("ro.dat"), "OBJECTS\r\n\tA=1\r\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ / PathFromUtf8("Архив ro")));
+}
+
+// A task opened through a symbolic link is saved into the file the link points to; the link
+// stays a link.
+TEST_F(TaskSave, SymbolicLinkStaysALinkAndItsFileIsRewritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need extra rights on Windows";
+#endif
+    std::filesystem::create_directories(dir_ / "real");
+    Put("real/net.dat", "OBJECTS\r\n\tA=1\r\n");
+    std::filesystem::create_symlink("real/net.dat", dir_ / "link.dat");
+    Load("link.dat", "OBJECTS\r\n\tA=1\r\n");
+    task_.ObjectsRoot->Child(0)->SetProp("A", "2");
+    const SaveResult r = SaveTaskFile(task_, {}, now_);
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_TRUE(r.Warnings.empty());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.dat"));
+    EXPECT_NE(Get("real/net.dat").find("\tA=2\r\n"), std::string::npos) << Get("real/net.dat");
+}
+
+// In a folder where the task file may be written but no new file created, the file is
+// rewritten in place, and the protocol is told so.
+TEST_F(TaskSave, FolderWithoutRoomForATemporaryFileGetsTheFileRewrittenInPlace) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder's permission bits do not keep files out on Windows";
+#endif
+    std::filesystem::create_directories(dir_ / "locked" / "Архив net");
+    // Longer than what is saved, so a tail of the old text would show.
+    Put("locked/net.dat", "OBJECTS\r\n\tA=1\r\n//" + std::string(20000, '-') + "\r\n");
+    namespace fs = std::filesystem;
+    fs::permissions(dir_ / "locked" / "net.dat", fs::perms::all & ~fs::perms::owner_exec &
+                                                     ~fs::perms::group_exec &
+                                                     ~fs::perms::others_exec);
+    fs::permissions(dir_ / "locked" / "Архив net", fs::perms::all);
+    Load("net.dat", "OBJECTS\r\n\tA=1\r\n");
+    task_.TaskDir = dir_ / "locked";
+    task_.ObjectsRoot->Child(0)->SetProp("A", "2");
+    fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                         fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+    SaveResult r;
+    {
+        testing::AsOrdinaryUser user;
+        r = SaveTaskFile(task_, {"line one"}, now_);
+    }
+    ASSERT_TRUE(r.Ok) << r.Error;
+    const std::string text = Get("locked/net.dat");
+    EXPECT_NE(text.find("\tA=2\r\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\r\nLOG\r\n\tline one\r\n")) << "nothing of the old text is left";
+    ASSERT_EQ(r.Warnings.size(), 1u);
+    EXPECT_EQ(r.Warnings[0], "Файл задания '" + PathToUtf8(dir_ / "locked" / "net.dat") +
+                                 "' перезаписан на месте: временный файл в его папке создать "
+                                 "не удалось (нет прав доступа).");
 }
 
 TEST_F(TaskSave, ArchiveListIsNewestFirstAndLeftAloneForACopy) {

@@ -137,7 +137,7 @@ struct FitCase {
 
 class AnswerFitsTest : public ::testing::TestWithParam<FitCase> {};
 
-TEST_P(AnswerFitsTest, MeterDataTakesOnlyItsOwnAnswer) {
+TEST_P(AnswerFitsTest, RequestTakesOnlyItsOwnAnswer) {
     const FitCase& c = GetParam();
     const Frame q =
         BuildFrame(OwnAddress, 0x2F01, c.request[0], Bytes(c.request.begin() + 1, c.request.end()));
@@ -155,7 +155,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"NoDataAnswer", {0x85, 5, 0}, {0x85}, true},
                       FitCase{"TruncatedNumber", {0x85, 5, 0}, {0x85, 5}, false},
                       FitCase{"PasswordRefusal", {0x85, 5, 0}, {0x40}, true},
-                      FitCase{"OtherRequestsTakeAnything", {0x80}, {0x85, 6, 0}, true}),
+                      FitCase{"CommandTakesItsOwnCode", {0x80}, {0x80, 0x20, 0, 0x19}, true},
+                      FitCase{"CommandRefusesAMeterAnswer", {0x80}, {0x85, 6, 0}, false},
+                      FitCase{"CommandRefusesAnotherCommandsAnswer", {0x81}, {0x80, 0x20}, false},
+                      FitCase{"CommandTakesAPasswordRefusal", {0x7D}, {0x40}, true},
+                      FitCase{"WrappedMeterCommandTakesItsOwnCode",
+                              {0x0C, 0xFF, 0xFF, 0x05, 0x10, 0x05},
+                              {0x0C, 0xFF, 0xFF, 0x05, 0x10, 0x05},
+                              true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Meter 1 answers late, after its request timed out and meter 2 was asked: the late answer

@@ -55,6 +55,24 @@ TEST_F(FirmwareTest, ObsoleteUploadStartsWithBootErase) {
               (std::vector<std::string>{"FFFF012F017F", "FFFF012F0C7E3A30303030303030314646"}));
 }
 
+// A relative FILE is taken against the task's folder, with or without a folder part, whichever
+// separator the task file was written with; the program's working folder plays no part.
+class FirmwareFileNames : public FirmwareTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FirmwareFileNames, RelativeNameIsTakenAgainstTheTaskFolder) {
+    fs::create_directories(dir_ / "sub");
+    std::ofstream(dir_ / "sub" / "fw.hex", std::ios::binary) << ":00000001FF\r\n";
+    std::ofstream(dir_ / "fw.hex", std::ios::binary) << ":00000001FF\r\n";
+    AddChild(std::string("TYPE=COMMAND\nRUN=FIRMWARE_UPDATE\nFILE=") + GetParam());
+    FillPlcIRequests(ctx, *concentrator, 200);
+    EXPECT_EQ(Pending().size(), 2u) << GetParam();
+    EXPECT_FALSE(Logged("не найден")) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Plc1, FirmwareFileNames,
+                         ::testing::Values("fw.hex", "sub\\fw.hex", "sub/fw.hex", "\"sub\\fw.hex\"",
+                                           "./sub/../fw.hex"));
+
 TEST_F(FirmwareTest, MissingFileIsReportedAndRunFallsThrough) {
     AddChild("TYPE=COMMAND\nRUN=FIRMWARE_UPDATE\nFILE=none.hex");
     FillPlcIRequests(ctx, *concentrator, 200);

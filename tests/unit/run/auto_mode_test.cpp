@@ -33,6 +33,7 @@ struct AutoModeTest : ::testing::Test {
     ClockPump pump{clock, state};
     std::map<std::string, bool> files = {{"a.dat", false}, {"ro.dat", true}, {"b.dat", false}};
     std::map<std::string, RunOutcome> outcomes;
+    std::map<std::string, int> protocol_errors;
     std::string loaded;
     std::vector<std::string> events;
     int manual = 0;
@@ -50,6 +51,7 @@ struct AutoModeTest : ::testing::Test {
             events.push_back("run " + loaded + " @" + std::to_string(clock.MonotonicMs()));
             RunReport r;
             r.Outcome = outcomes.count(loaded) ? outcomes[loaded] : RunOutcome::Passed;
+            r.ProtocolErrors = protocol_errors.count(loaded) ? protocol_errors[loaded] : 0;
             if (r.Outcome == RunOutcome::UserStop) state.AutoMode = false;
             return r;
         };
@@ -75,6 +77,36 @@ TEST_F(AutoModeTest, LoadsPausesRunsAndLoadsAReadOnlyTaskWithoutRunningIt) {
     EXPECT_EQ(AutoModeExitCode(r), 1) << "a task that was not run did not pass";
     EXPECT_EQ(AutoModeExitCode(Run({"a.dat", "b.dat"})), 0);
 }
+
+struct ExitCodeCase {
+    const char* name;
+    std::vector<std::string> params;
+    int b_errors;          // error lines in b.dat's protocol
+    RunOutcome b_outcome;  // how b.dat's run ends
+    int exit_code;
+};
+
+class AutoModeExitCodes : public AutoModeTest,
+                          public ::testing::WithParamInterface<ExitCodeCase> {};
+
+// A run that passed but read nothing (every concentrator "не обнаружен") must not look like
+// a full success to a timer or a script.
+TEST_P(AutoModeExitCodes, TellTheOutcomesApart) {
+    const ExitCodeCase& c = GetParam();
+    protocol_errors["b.dat"] = c.b_errors;
+    outcomes["b.dat"] = c.b_outcome;
+    EXPECT_EQ(AutoModeExitCode(Run(c.params)), c.exit_code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutoModeExitCodes,
+    ::testing::Values(
+        ExitCodeCase{"AllPassedCleanly", {"a.dat", "b.dat"}, 0, RunOutcome::Passed, 0},
+        ExitCodeCase{"PassedWithProtocolErrors", {"a.dat", "b.dat"}, 2, RunOutcome::Passed, 3},
+        ExitCodeCase{"ReadOnlyTaskOutweighsErrors", {"b.dat", "ro.dat"}, 2, RunOutcome::Passed, 1},
+        ExitCodeCase{"AbortOutweighsErrors", {"a.dat", "b.dat"}, 2, RunOutcome::Aborted, 1},
+        ExitCodeCase{"StopOutweighsAll", {"b.dat", "ro.dat"}, 2, RunOutcome::UserStop, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AutoModeTest, StopDuringThePauseAfterLoadingGoesToManualControlWithoutRunning) {
     pump.StopAt = 1500;

@@ -1,6 +1,7 @@
 #include "core/run/run_driver.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <stdexcept>
@@ -91,13 +92,20 @@ TEST_F(RunDriverTest, ServesTheEntriesInTheFixedOrderWithGateModeOnlyForGates) {
 }
 
 TEST_F(RunDriverTest, GateModeAndRunFlagsAreResetWhenTheGateEntryFails) {
+    int gate_entries = 0, tables = 0;
     hooks.Channels.RunGprsTcpGateChannels = [&](TNode&) {
+        ++gate_entries;
         EXPECT_TRUE(gate_mode);
         EXPECT_TRUE(state.RunWithShift && state.RunWithM);
         throw ENoCarrier();
     };
-    hooks.BuildTable = [&] { EXPECT_FALSE(gate_mode); };
+    hooks.BuildTable = [&] {
+        ++tables;
+        EXPECT_FALSE(gate_mode);
+    };
     const RunReport report = MakeDriver().RunTask(RunKeys{true, false, true});
+    EXPECT_EQ(gate_entries, 1);
+    EXPECT_EQ(tables, 1) << "the table is rebuilt after a failed entry too";
     EXPECT_EQ(report.Outcome, RunOutcome::Aborted);
     EXPECT_FALSE(gate_mode);
     EXPECT_FALSE(state.RunWithShift || state.RunWithCtrl || state.RunWithM || state.Running);
@@ -134,7 +142,9 @@ TEST_F(RunDriverTest, RunCommandDuringARunBecomesAStopRequest) {
 
 TEST_F(RunDriverTest, DltFolderAndInfoEntriesAreFreshForTheChannels) {
     Put("Info.txt", "0001A2B3=STREET=Lenina; FLAT=5\r\n");
+    int listed = 0;
     hooks.Channels.ListComPorts = [&](TNode&) {
+        ++listed;
         EXPECT_TRUE(std::filesystem::is_directory(dir_ / "D-L-T"));
         EXPECT_EQ(task.InfoEntries, std::vector<std::string>{"0001A2B3=STREET=Lenina; FLAT=5"});
         EXPECT_FALSE(state.StopRequested);
@@ -143,7 +153,22 @@ TEST_F(RunDriverTest, DltFolderAndInfoEntriesAreFreshForTheChannels) {
     bytes.TotalSent = 99;
     state.StopRequested = true;  // an Esc pressed before the run does not stop it
     EXPECT_EQ(MakeDriver().RunTask().Outcome, RunOutcome::Passed);
+    EXPECT_EQ(listed, 1);
 }
+
+#ifndef _WIN32
+// A pipe named Info.txt would block the run before its first exchange.
+TEST_F(RunDriverTest, InfoFileThatIsAPipeIsWarnedAboutAndTheRunGoesOn) {
+    ASSERT_EQ(::mkfifo((dir_ / "Info.txt").c_str(), 0600), 0);
+    int listed = 0;
+    hooks.Channels.ListComPorts = [&](TNode&) { ++listed; };
+    EXPECT_EQ(MakeDriver().RunTask().Outcome, RunOutcome::Passed);
+    EXPECT_EQ(listed, 1);
+    EXPECT_TRUE(task.InfoEntries.empty());
+    EXPECT_TRUE(LogHas("ПРЕДУПРЕЖДЕНИЕ ... Внимание! Файл '" + (dir_ / "Info.txt").string() +
+                       "' не прочитан: это не обычный файл."));
+}
+#endif
 
 TEST_F(RunDriverTest, OscilloscopeWindowsOfARunStayOpenUntilTheNextRunStarts) {
     const std::vector<int> samples(1024, 2047);

@@ -1,6 +1,9 @@
 #include "core/run/task_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include "core/model/task_reader.h"
 #include "tests/support/virtual_clock.h"
@@ -81,6 +84,28 @@ TEST_F(TaskLoader, OldKeywordsAreUpgradedOnDiskBeforeReading) {
     EXPECT_EQ(app_.Colour, ViewColour::AutoModeYellow);
 }
 
+// Obsolete keywords that cannot be written back (the file's owner may write it, this user may
+// not) are upgraded for this load all the same, with a warning, instead of failing the load.
+TEST_F(TaskLoader, UpgradeThatCannotBeWrittenBackStillLoadsWithAWarning) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a file owned by another user";
+#else
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a file owned by another user";
+#endif
+    Put("old.dat", "OBJECTS\r\n\tTYPE=PLC_CONCENTRATOR\r\n");
+    LoadOutcome outcome;
+    {
+        testing::AsOrdinaryUser user;
+        outcome = LoadTask(app_, dir_, "old.dat");
+    }
+    ASSERT_EQ(outcome, LoadOutcome::Loaded);
+    EXPECT_EQ(app_.task.ObjectsRoot->Child(0)->GetProp("TYPE", ""), "PLC_I_CONCENTRATOR");
+    EXPECT_EQ(Get("old.dat"), "OBJECTS\r\n\tTYPE=PLC_CONCENTRATOR\r\n");
+    EXPECT_EQ(Inventory()[1],
+              "Внимание! Устаревшие ключевые слова обновлены при чтении, но файл '" +
+                  (dir_ / "old.dat").string() + "' перезаписать не удалось: нет прав доступа.");
+}
+
 TEST_F(TaskLoader, MissingOrBrokenFileLeavesThePreviousTaskBoundToItsOwnFile) {
     Put("good.dat", kNetwork);
     ASSERT_EQ(LoadTask(app_, dir_, "good.dat"), LoadOutcome::Loaded);
@@ -111,6 +136,64 @@ TEST_F(TaskLoader, MissingOrBrokenFileLeavesThePreviousTaskBoundToItsOwnFile) {
     }
 #endif
 }
+
+// Something that is not a regular file under a name the program reads. False where the system
+// has no such thing (pipes and devices in the file tree are POSIX).
+enum class Odd { Folder, Pipe, Device };
+
+bool MakeOdd(const std::filesystem::path& path, Odd kind) {
+    switch (kind) {
+        case Odd::Folder:
+            std::filesystem::create_directories(path);
+            return true;
+#ifndef _WIN32
+        case Odd::Pipe:
+            return ::mkfifo(path.c_str(), 0600) == 0;
+        case Odd::Device:
+            std::filesystem::create_symlink("/dev/zero", path);
+            return true;
+#endif
+        default:
+            return false;
+    }
+}
+
+struct OddFileCase {
+    const char* name;
+    Odd kind;
+};
+
+class TaskLoaderOddFiles : public TaskLoader, public ::testing::WithParamInterface<OddFileCase> {};
+
+// A pipe would block the load for ever and /dev/zero would fill the memory: the task file is
+// refused with one line, while Info.txt and LaunchHistory.ini are skipped with a warning.
+TEST_P(TaskLoaderOddFiles, AreRefusedWithOneLineInsteadOfBeingRead) {
+    const Odd kind = GetParam().kind;
+    if (!MakeOdd(dir_ / "odd.dat", kind)) GTEST_SKIP() << "no such file kind here";
+    EXPECT_EQ(LoadTask(app_, dir_, "odd.dat"), LoadOutcome::Unreadable);
+    EXPECT_EQ(Inventory(),
+              std::vector<std::string>{"Внимание! Файл задания '" + (dir_ / "odd.dat").string() +
+                                       "' не прочитан: это не обычный файл."});
+
+    Put("net.dat", kNetwork);
+    ASSERT_TRUE(MakeOdd(dir_ / "Info.txt", kind));
+    ASSERT_TRUE(MakeOdd(dir_ / "LaunchHistory.ini", kind));
+    ASSERT_EQ(LoadTask(app_, dir_, "net.dat"), LoadOutcome::Loaded);
+    const auto lines = Inventory();
+    for (const char* name : {"Info.txt", "LaunchHistory.ini"}) {
+        const std::string warning =
+            "Внимание! Файл '" + (dir_ / name).string() + "' не прочитан: это не обычный файл.";
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), warning), 1) << name;
+    }
+    EXPECT_TRUE(app_.task.InfoEntries.empty());
+    EXPECT_TRUE(app_.LaunchHistoryList.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TaskLoaderOddFiles,
+                         ::testing::Values(OddFileCase{"Folder", Odd::Folder},
+                                           OddFileCase{"Pipe", Odd::Pipe},
+                                           OddFileCase{"DeviceBehindALink", Odd::Device}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TaskLoader, UnreadLinesAndMissingIncludesAreNotedInTheInventory) {
     Put("odd.dat", "OBJECTS\r\n\tA=1\r\n\tINSERT_STRING=gone.txt\r\n\r\n\tB=2\r\n");

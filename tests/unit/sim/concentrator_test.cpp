@@ -116,21 +116,41 @@ TEST(Concentrator, MeterDataCarriesTheMonthStackOfThatMeter) {
     const auto answer = device.Handle(Request(0x2F01, Bytes("850500")), kNow);
     ASSERT_TRUE(answer);
     std::vector<std::uint8_t> expected = {0x85, 0x05, 0x00};
-    for (const MeterRecord& r : MonthStack(5, kNow, 0, DateTime(), DateTime())) {
+    const MeterModel model{5, DefaultConsumption(5), ConsumptionEpoch(kNow)};
+    for (const MeterRecord& r : MonthStack(model, kNow, DateTime(), DateTime())) {
         expected.insert(expected.end(), r.begin(), r.end());
     }
     EXPECT_EQ(Hex(*answer), Hex(expected));
     EXPECT_EQ(answer->size(), 3u + 20 * 11);
 }
 
-TEST(Concentrator, EverySessionMakesTheReadingsGrow) {
+// A meter counts what the household uses, not how often it is read: a second session at the
+// same instant reads the same, a day later reads more.
+TEST(Concentrator, ReadingsFollowTheClockNotTheSessions) {
     Concentrator device(Config(), kNow);
     const auto before = device.Handle(Request(0x2F01, Bytes("850500")), kNow);
     device.Handle(Request(0x2F01, Bytes("86")), kNow);
-    const auto after = device.Handle(Request(0x2F01, Bytes("850500")), kNow);
-    ASSERT_TRUE(before && after);
-    EXPECT_NE(Hex(*before), Hex(*after));
+    const auto again = device.Handle(Request(0x2F01, Bytes("850500")), kNow);
+    const DateTime next_day(kNow.Days() + 1);
+    const auto later = device.Handle(Request(0x2F01, Bytes("850500")), next_day);
+    ASSERT_TRUE(before && again && later);
+    EXPECT_EQ(Hex(*before), Hex(*again));
+    EXPECT_NE(Hex(*before), Hex(*later));
     EXPECT_EQ(device.State().sessions, 1);
+}
+
+// SIM_ keys of the task choose a meter's consumption and its readings.
+TEST(Concentrator, SimKeysChooseAMetersReadings) {
+    ConcentratorConfig config = Config();
+    config.meter_keys[5] = MeterKeys{0u, std::array<std::uint32_t, 4>{1234, 567, 89, 1}};
+    Concentrator device(config, kNow);
+    const auto answer = device.Handle(Request(0x2F01, Bytes("820500")), kNow);
+    ASSERT_TRUE(answer);
+    const MeterModel model{5, Consumption{{1234, 567, 89, 1}, 0}, ConsumptionEpoch(kNow)};
+    std::vector<std::uint8_t> expected = {0x82, 0x05, 0x00};
+    for (const MeterRecord& r : LastPacket(model, kNow, DateTime()))
+        expected.insert(expected.end(), r.begin(), r.end());
+    EXPECT_EQ(Hex(*answer), Hex(expected));
 }
 
 TEST(Concentrator, LongMeterCommandEndsInACommandStateRecord) {

@@ -49,22 +49,78 @@ TEST(MeterData, CounterRecordsDecodeToTheValueModuloTenThousand) {
     }
 }
 
-TEST(MeterData, ReadingsGrowWithTimeAndSessions) {
-    const DateTime later(kNow.Days() + 1.0 / 24);
-    for (int meter : {0, 1, 5, 299, 65535}) {
-        for (int tariff = 0; tariff < 5; ++tariff) {
-            EXPECT_GT(MeterValue(meter, tariff, later, 0), MeterValue(meter, tariff, kNow, 0));
-            EXPECT_GT(MeterValue(meter, tariff, kNow, 1), MeterValue(meter, tariff, kNow, 0));
+MeterModel Model(int meter) {
+    return MeterModel{meter, DefaultConsumption(static_cast<std::uint32_t>(meter)),
+                      ConsumptionEpoch(kNow)};
+}
+
+// The last minute of the month `months` after March 2011 (negative: before).
+DateTime MonthEndAfter(int months) {
+    int month = 3 + months, year = 2011;
+    while (month > 12) {
+        month -= 12;
+        ++year;
+    }
+    while (month < 1) {
+        month += 12;
+        --year;
+    }
+    CalendarTime next{year, month + 1, 1, 0, 0, 0, 0};
+    if (next.month > 12) next = {year + 1, 1, 1, 0, 0, 0, 0};
+    return DateTime(DateTime::FromCalendar(next).Days() - 1.0 / 1440);
+}
+
+// A household: a few hundred kWh a month, the total always the sum of the tariffs, and month-end
+// readings that never go down from four months before the start to a year after it.
+TEST(MeterData, ReadingsArePlausibleConsistentAndMonotonicForAYear) {
+    for (int meter : {0, 1, 5, 101, 299, 65535}) {
+        const MeterModel m = Model(meter);
+        Registers before = RegistersAt(m.consumption, m.epoch, MonthEndAfter(-5));
+        EXPECT_EQ(before.tariff, m.consumption.start) << "before the epoch: the start readings";
+        for (int month = -4; month <= 12; ++month) {
+            const Registers now = RegistersAt(m.consumption, m.epoch, MonthEndAfter(month));
+            EXPECT_EQ(now.total, now.tariff[0] + now.tariff[1] + now.tariff[2] + now.tariff[3]);
+            EXPECT_LT(now.total, 10000u) << "a four-digit register must not roll over";
+            for (std::size_t k = 0; k < 4; ++k)
+                EXPECT_GE(now.tariff[k], before.tariff[k]) << meter << " month " << month;
+            const std::uint32_t used = now.total - before.total;
+            EXPECT_GE(used, 100u) << meter << " month " << month;
+            EXPECT_LE(used, 500u) << meter << " month " << month;
+            EXPECT_GE(now.tariff[0], now.tariff[1]) << "the day tariff counts most";
+            before = now;
         }
-        std::uint32_t sum = 0;
-        for (int tariff = 0; tariff < 4; ++tariff)
-            sum += MeterValue(meter, tariff, kNow, 2);
-        EXPECT_EQ(MeterValue(meter, 4, kNow, 2), sum);
+    }
+}
+
+// What the records carry decodes to the same registers: SUM is never below T1.
+TEST(MeterData, RecordsCarryTheRegistersWithTheSumOfTheTariffs) {
+    for (int meter : {1, 5, 299}) {
+        const auto records = MonthStack(Model(meter), kNow, DateTime(), DateTime());
+        ASSERT_EQ(records.size(), 20u);
+        for (std::size_t group = 0; group < 4; ++group) {
+            int sum = 0;
+            for (std::size_t k = 0; k < 4; ++k)
+                sum += Counter(records[group * 5 + k]);
+            EXPECT_EQ(Counter(records[group * 5 + 4]), sum) << meter;
+            EXPECT_GE(Counter(records[group * 5 + 4]), Counter(records[group * 5]));
+        }
+    }
+}
+
+// Readings a test chooses: no consumption keeps them exactly as given at any time.
+TEST(MeterData, ChosenReadingsWithoutConsumptionStayAsGiven) {
+    MeterModel m{7, Consumption{{1234, 567, 89, 1}, 0}, ConsumptionEpoch(kNow)};
+    for (const MeterRecord& r : LastPacket(m, DateTime(kNow.Days() + 400), DateTime())) {
+        const int expected = r[0] == kRecordSum  ? 1891
+                             : r[0] == kRecordT1 ? 1234
+                             : r[0] == kRecordT4 ? 1
+                                                 : Counter(r);
+        EXPECT_EQ(Counter(r), expected) << int{r[0]};
     }
 }
 
 TEST(MeterData, MonthStackHoldsThisMonthThenThreeMonthEnds) {
-    const auto records = MonthStack(5, kNow, 0, DateTime(), DateTime());
+    const auto records = MonthStack(Model(5), kNow, DateTime(), DateTime());
     ASSERT_EQ(records.size(), 20u);
     const int expected_month[] = {2, 1, 0, 11};  // month - 1: March, February, January, December
     const int expected_day[] = {5, 27, 30, 30};  // day - 1: 6th (packet), 28th, 31st, 31st
@@ -81,18 +137,19 @@ TEST(MeterData, MonthStackHoldsThisMonthThenThreeMonthEnds) {
     EXPECT_EQ(records[0][6], 15);
     EXPECT_EQ(records[5][7], 23);  // month ends at 23:59
     EXPECT_EQ(records[5][6], 59);
+    const MeterModel m = Model(5);
     EXPECT_EQ(Counter(records[4]),
-              static_cast<int>(MeterValue(5, 4, LastPacketTime(kNow), 0) % 10000));
+              static_cast<int>(RegistersAt(m.consumption, m.epoch, LastPacketTime(kNow)).total));
 }
 
 TEST(MeterData, ClearedRecordsAreLeftOut) {
-    EXPECT_EQ(MonthStack(5, kNow, 0, kNow, DateTime()).size(), 15u);
-    EXPECT_EQ(MonthStack(5, kNow, 0, DateTime(), kNow).size(), 5u);
-    EXPECT_TRUE(LastPacket(5, kNow, 0, kNow).empty());
+    EXPECT_EQ(MonthStack(Model(5), kNow, kNow, DateTime()).size(), 15u);
+    EXPECT_EQ(MonthStack(Model(5), kNow, DateTime(), kNow).size(), 5u);
+    EXPECT_TRUE(LastPacket(Model(5), kNow, kNow).empty());
 }
 
 TEST(MeterData, LastPacketStartsWithTheSumAndEndsWithSerialAndStatus) {
-    const auto records = LastPacket(7, kNow, 0, DateTime());
+    const auto records = LastPacket(Model(7), kNow, DateTime());
     ASSERT_EQ(records.size(), 7u);
     EXPECT_EQ(records[0][0], kRecordSum);
     EXPECT_EQ(records[1][0], kRecordT1);

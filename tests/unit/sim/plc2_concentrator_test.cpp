@@ -243,6 +243,35 @@ TEST(Plc2Concentrator, FirmwareStateAndLogFollowTheUpload) {
     EXPECT_EQ(Hex(*log).substr(Hex(*log).size() - 16), "091E140A05020B00");
 }
 
+// The meter behind a node counts what its MAILBOX keys chose: with SIM_CONSUMPTION=0 an E-410
+// reads back its SIM_READING in hundredths of kWh, whenever it is asked.
+TEST(Plc2Concentrator, MeterReadingsComeFromTheConsumptionTheTaskChose) {
+    ConcentratorConfig c = Config();
+    NodeConfig n;
+    n.id = 0x0012A0C0;
+    n.protocol = MeterProtocol::E410;
+    n.keys.kwh_per_month = 0;
+    n.keys.reading = std::array<std::uint32_t, 4>{1234, 567, 89, 1};
+    c.nodes.push_back(n);
+    Plc2Concentrator device(c, kNow);
+    const std::string id = "C0A01200";
+    EXPECT_EQ(Hex(*device.Handle(Request(0x3F01, Bytes(Cat({"1B", id, "004027"}))), kNow)),
+              Cat({"1B", id, "0000"}));
+    EXPECT_TRUE(device.Handle(Request(0x3F01, Bytes(Cat({"1A", id, "0060"}))), kNow));
+    const DateTime later(kNow.Days() + 3);
+    const auto answer = device.Handle(Request(0x3F01, Bytes(Cat({"9C", id, "00"}))), later);
+    ASSERT_TRUE(answer);
+    const std::string hex = Hex(*answer);
+    const std::string expected =
+        "27"
+        "00123400"
+        "00056700"
+        "00008900"
+        "00000100";
+    ASSERT_GE(hex.size(), expected.size()) << hex;
+    EXPECT_EQ(hex.substr(hex.size() - expected.size()), expected) << hex;
+}
+
 TEST(Plc2Concentrator, StateTellsTheNodeListAndTheSessions) {
     Plc2Concentrator device(Config(), kNow);
     device.Handle(Request(0x3FFF, Bytes("86")), kNow);

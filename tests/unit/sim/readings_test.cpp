@@ -55,6 +55,38 @@ TEST(Readings, PowerIsPlausible) {
     }
 }
 
+// The PLC-II meters count what a PLC-I meter of the same number and keys counts, in finer
+// steps: whole kWh of the readings are the PLC-I registers, and they never fall.
+TEST(ConsumptionReadings, AgreeWithThePlcIRegistersAndNeverFall) {
+    const DateTime epoch = ConsumptionEpoch(kStart);
+    Consumption chosen;
+    chosen.start = {1234, 567, 89, 1};
+    chosen.kwh_per_month = 300;
+    const ConsumptionReadings readings(epoch, {{0x0012A0C0u, chosen}});
+    for (const std::uint32_t meter : {0x0012A0B1u, 7u, 0xFFFFFFFFu, 0x0012A0C0u}) {
+        const Consumption c = meter == 0x0012A0C0u ? chosen : DefaultConsumption(meter);
+        double previous[4] = {};
+        for (int step = 0; step <= 366 * 24 * 60 / 97; ++step) {
+            const DateTime t(epoch.Days() + step * 97.0 / 1440);
+            const Registers r = RegistersAt(c, epoch, t);
+            for (int k = 0; k < 4; ++k) {
+                const double wh = readings.EnergyWh(meter, k, t);
+                ASSERT_GE(wh, previous[k]) << meter << " T" << k + 1 << " step " << step;
+                ASSERT_EQ(static_cast<std::uint32_t>(wh / 1000), r.tariff[k])
+                    << meter << " T" << k + 1 << " step " << step;
+                previous[k] = wh;
+            }
+        }
+    }
+    EXPECT_EQ(readings.EnergyWh(0x0012A0C0u, 0, epoch), 1'234'000);
+    EXPECT_EQ(readings.EnergyWh(0x0012A0C0u, 3, DateTime(epoch.Days() - 1)), 1'000);
+    for (int minute = 0; minute < 7 * 1440; minute += 13) {
+        const double w = readings.PowerW(0x0012A0B1, DateTime(kStart.Days() + minute / 1440.0));
+        EXPECT_GT(w, 10) << minute;
+        EXPECT_LT(w, 5000) << minute;
+    }
+}
+
 TEST(Readings, BeforeCountingBeganTheRegistersHoldTheirFirstReadings) {
     const HouseholdReadings readings;
     const DateTime early = DateTime::FromCalendar({2010, 6, 1, 12, 0, 0, 0});

@@ -77,6 +77,24 @@ TEST(SimConfig, SimKeysSetTheBehaviourAndOverridesWin) {
     }
 }
 
+// What a meter counts: the concentrator's SIM_CONSUMPTION for all its meters, a meter's own
+// keys (also through CHILD.) for that meter.
+TEST(SimConfig, MeterKeysChooseConsumptionAndReadings) {
+    auto root = TNode::CreateRoot();
+    TNode* c = Add(*root,
+                   "TYPE=PLC_I_CONCENTRATOR\nSIM_CONSUMPTION=250\nCHILD.TYPE=PLC_I_METER\n"
+                   "CHILD.SIM_READING=1,2");
+    Add(*c, "ADDR=1");
+    Add(*c, "ADDR=2\nSIM_CONSUMPTION=0\nSIM_READING=1234, 567,89,0");
+    const ConcentratorConfig cfg = ReadNetwork(*root).concentrators.at(0);
+    EXPECT_EQ(cfg.kwh_per_month, 250u);
+    ASSERT_EQ(cfg.meter_keys.size(), 2u);
+    EXPECT_FALSE(cfg.meter_keys.at(1).kwh_per_month);
+    EXPECT_EQ(cfg.meter_keys.at(1).reading, (std::array<std::uint32_t, 4>{1, 2, 0, 0}));
+    EXPECT_EQ(cfg.meter_keys.at(2).kwh_per_month, 0u);
+    EXPECT_EQ(cfg.meter_keys.at(2).reading, (std::array<std::uint32_t, 4>{1234, 567, 89, 0}));
+}
+
 TEST(SimConfig, NetworkWithoutConcentratorsHasOneEmptyLine) {
     auto root = TNode::CreateRoot();
     const NetworkConfig net = ReadNetwork(*root);
@@ -89,14 +107,24 @@ TEST(SimConfig, UnservableDescriptionsAreRefusedNamingObjectAndKey) {
         const char* props;
         const char* says;
     } cases[] = {
-        {"SIM_SPEED=57600", "SIM_SPEED=57600"}, {"SIM_SPEED=fast", "SIM_SPEED=fast"},
-        {"SIM_LATENCY=-5", "SIM_LATENCY=-5"},   {"SIM_FAULT=thunder", "thunder"},
-        {"SIM_METERS=5-1", "SIM_METERS"},       {"SIM_METERS=1-70000", "SIM_METERS"},
-        {"SIM_LINE=a b", "SIM_LINE"},           {"SIM_LINE=../x", "SIM_LINE"},
+        {"SIM_SPEED=57600", "SIM_SPEED=57600"},
+        {"SIM_SPEED=fast", "SIM_SPEED=fast"},
+        {"SIM_LATENCY=-5", "SIM_LATENCY=-5"},
+        {"SIM_FAULT=thunder", "thunder"},
+        {"SIM_METERS=5-1", "SIM_METERS"},
+        {"SIM_METERS=1-70000", "SIM_METERS"},
+        {"SIM_LINE=a b", "SIM_LINE"},
+        {"SIM_LINE=../x", "SIM_LINE"},
+        {"SIM_CONSUMPTION=-1", "SIM_CONSUMPTION"},
+        {"CHILD.SIM_CONSUMPTION=lots", "meter 5: SIM_CONSUMPTION=lots"},
+        {"CHILD.SIM_READING=1,2,3,4,5", "meter 5: SIM_READING"},
+        {"CHILD.SIM_READING=10000", "meter 5: SIM_READING"},
     };
     for (const auto& c : cases) {
         auto root = TNode::CreateRoot();
-        Add(*root, (std::string("TYPE=PLC_I_CONCENTRATOR\nADDR=2F05\n") + c.props).c_str());
+        TNode* concentrator =
+            Add(*root, (std::string("TYPE=PLC_I_CONCENTRATOR\nADDR=2F05\n") + c.props).c_str());
+        Add(*concentrator, "TYPE=PLC_I_METER\nADDR=5");
         try {
             ReadNetwork(*root);
             ADD_FAILURE() << c.props << " was accepted";
@@ -199,6 +227,22 @@ TEST(SimConfig, PreloadedSegmentsAreTheOnesTheProgramWouldHaveLoaded) {
     }
 }
 
+TEST(SimConfig, MailboxKeysChooseWhatItsMeterCounts) {
+    auto root = TNode::CreateRoot();
+    TNode* c = Add(*root, "TYPE=PLC_II_CONCENTRATOR\nSIM_CONSUMPTION=250");
+    Add(*c,
+        "TYPE=MAILBOX\nADDR=0012A0B1\nPROTOCOL=E-410\nSIM_CONSUMPTION=0\n"
+        "SIM_READING=1234,567,89,1");
+    Add(*c, "TYPE=MAILBOX\nADDR=0012A0B2\nPROTOCOL=E-410");
+    const ConcentratorConfig cc = ReadNetwork(*root).concentrators.at(0);
+    EXPECT_EQ(cc.kwh_per_month, 250u);
+    ASSERT_EQ(cc.nodes.size(), 2u);
+    EXPECT_EQ(cc.nodes[0].keys.kwh_per_month, 0u);
+    EXPECT_EQ(cc.nodes[0].keys.reading, (std::array<std::uint32_t, 4>{1234, 567, 89, 1}));
+    EXPECT_FALSE(cc.nodes[1].keys.kwh_per_month);
+    EXPECT_FALSE(cc.nodes[1].keys.reading);
+}
+
 TEST(SimConfig, UnservablePlcIIDescriptionsAreRefusedNamingObjectAndKey) {
     const struct {
         const char* concentrator;
@@ -233,6 +277,9 @@ TEST(SimConfig, UnservablePlcIIDescriptionsAreRefusedNamingObjectAndKey) {
         {"SIM_GENERATE=20:first=FFFFFC00", "", "3F05", "FFFF"},
         {"SIM_GENERATE=20:deep", "", "3F05", "deep"},
         {"SIM_GENERATE=5000\nSIM_NODES=00000001-00000FFF", "", "3F05", "8192"},
+        {"SIM_CONSUMPTION=-5", "", "3F05", "SIM_CONSUMPTION=-5"},
+        {"", "SIM_CONSUMPTION=100001", "0012A0B1", "SIM_CONSUMPTION=100001"},
+        {"", "SIM_READING=1,2,3,4,5", "0012A0B1", "SIM_READING"},
     };
     for (const auto& c : cases) {
         auto root = TNode::CreateRoot();

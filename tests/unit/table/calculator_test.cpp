@@ -44,11 +44,13 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"exp(1)", 2.718281828459045}, ValueCase{"pi", kPi}, ValueCase{"ln(exp(2))", 2},
         ValueCase{"tan(0)", 0}, ValueCase{"atan(1) * 4", kPi}, ValueCase{"sin(90`)", 1},
         ValueCase{"cos(0)", 1}, ValueCase{"2**10", 1024}, ValueCase{"2**(-1)", 0.5},
-        ValueCase{"0**3", 0}, ValueCase{"0**0", 1}, ValueCase{"x = 4; x * x", 16},
-        ValueCase{"1 <> 2", 1}, ValueCase{"1 >< 1", 0}, ValueCase{"1 != 1", 0},
-        ValueCase{"2 == 2", 1}, ValueCase{"3 >= 4", 0}, ValueCase{"3 > 2 > 0", 1},
-        ValueCase{"10 - 2 - 3", 5}, ValueCase{"12 / 3 / 2", 2}, ValueCase{"1;2;3", 3},
-        ValueCase{" \t\r\n7\r\n", 7}, ValueCase{"--3", 3}, ValueCase{"+-+3", -3}));
+        ValueCase{"0**3", 0}, ValueCase{"0**0", 1}, ValueCase{"trunc(2**3)", 8},
+        ValueCase{"2**3 == 8", 1}, ValueCase{"trunc(10**2)", 100}, ValueCase{"trunc(2.5**2)", 6},
+        ValueCase{"x = 4; x * x", 16}, ValueCase{"1 <> 2", 1}, ValueCase{"1 >< 1", 0},
+        ValueCase{"1 != 1", 0}, ValueCase{"2 == 2", 1}, ValueCase{"3 >= 4", 0},
+        ValueCase{"3 > 2 > 0", 1}, ValueCase{"10 - 2 - 3", 5}, ValueCase{"12 / 3 / 2", 2},
+        ValueCase{"1;2;3", 3}, ValueCase{" \t\r\n7\r\n", 7}, ValueCase{"--3", 3},
+        ValueCase{"+-+3", -3}));
 
 struct ErrorCase {
     const char* expression;

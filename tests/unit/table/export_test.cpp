@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -89,15 +90,62 @@ TEST_F(ExportTest, CsvDefaultsAndAbsentSection) {
     EXPECT_EQ(CsvFileName("Task", DateTime(), false), "Task.csv");
 }
 
-TEST_F(ExportTest, CsvWriteFailureIsReported) {
-    TableFixture f(CsvTask());
-    f.Build();
-    f.task.TaskFileName = "x.dat";
-    IniFile settings;
-    settings.SetText("[AutoExportCSV]\r\nFOLDER=" + PathToUtf8(dir_ / "missing" / "deeper") +
-                     "\r\n");
-    EXPECT_THROW(AutoExportCsv(f.table, f.task, settings, dir_, f.ui), ExportError);
+struct ExportFailureCase {
+    const char* name;
+    bool asq;
+    const char* folder;  // below the test folder; "taken" is a file
+    const char* what;    // what could not be done
+    const char* file;    // the file or folder named, below `folder` ("" for the folder itself)
+    const char* reason;
+};
+
+class ExportFailures : public ExportTest,
+                       public ::testing::WithParamInterface<ExportFailureCase> {};
+
+// A failed export says in Russian what could not be done, to which file, and why.
+TEST_P(ExportFailures, AreReportedInRussianWithTheFileAndTheReason) {
+    const ExportFailureCase& c = GetParam();
+    std::ofstream(dir_ / "taken") << "a file where a folder should be";
+    const fs::path folder = dir_ / fs::path(c.folder).make_preferred();
+    std::string message;
+    try {
+        if (c.asq) {
+            TableFixture f(std::string("OBJECTS\n\tTYPE=BALANCE\nINTERFACE\n\tTYPE=OPTIONS; ") +
+                           "ASQ_FOLDER=" + PathToUtf8(folder) + "\n");
+            WriteAsqFile(f.task, DateTime::FromCalendar({2011, 3, 1, 14, 5, 9, 0}), dir_);
+        } else {
+            TableFixture f(CsvTask());
+            f.Build();
+            f.task.TaskFileName = "x.dat";
+            IniFile settings;
+            settings.SetText("[AutoExportCSV]\r\nFOLDER=" + PathToUtf8(folder) + "\r\n");
+            AutoExportCsv(f.table, f.task, settings, dir_, f.ui);
+        }
+    } catch (const ExportError& e) {
+        message = e.what();
+    }
+    fs::path named = *c.file ? folder / c.file : folder;
+    named.make_preferred();  // the test folder's name may hold a "/" (a parameterised test)
+    const std::string expected = std::string(c.what) + " '" + PathToUtf8(named) + "': ";
+    EXPECT_EQ(message.substr(0, expected.size()), expected);
+#ifndef _WIN32  // the system's reasons differ there
+    EXPECT_EQ(message.substr(std::min(expected.size(), message.size())), c.reason);
+#endif
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportFailures,
+    ::testing::Values(ExportFailureCase{"CsvIntoAMissingFolder", false, "missing/deeper",
+                                        "не удалось записать файл", "x.csv",
+                                        "файл или папка не найдены"},
+                      ExportFailureCase{"CsvIntoAFile", false, "taken", "не удалось записать файл",
+                                        "x.csv", "часть пути не является папкой"},
+                      ExportFailureCase{"AsqFolderBelowAMissingOne", true, "missing/deeper",
+                                        "не удалось создать папку", "",
+                                        "файл или папка не найдены"},
+                      ExportFailureCase{"AsqIntoAFile", true, "taken", "не удалось записать файл",
+                                        "99920110301140509.ASQ", "часть пути не является папкой"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 std::string AsqTask(const char* options) {
     return std::string("OBJECTS\n\tTYPE=PLC_I_CONCENTRATOR; CHILD.TYPE=PLC_I_METER\n") +
@@ -136,13 +184,13 @@ TEST_F(ExportTest, AsqFolderCodeCommentAndMessage) {
     EXPECT_EQ(bytes.substr(0, bytes.find('\n') + 1), "$|4|31122011|12|\xCE\xF2\xF7\xB8\xF2\r\n");
     EXPECT_EQ(bytes.substr(bytes.find('\n') + 1, 3), "12|");
     ASSERT_EQ(f.ui.messages.size(), 1u);
-    EXPECT_EQ(f.ui.messages[0],
-              "Файл '01220111231235958.ASQ'\r\nсохранён в папку '" + PathToUtf8(folder) +
-                  static_cast<char>(fs::path::preferred_separator) + "'");
+    EXPECT_EQ(f.ui.messages[0], "Файл '01220111231235958.ASQ'\r\nсохранён в папку '" +
+                                    PathToUtf8(folder) +
+                                    static_cast<char>(fs::path::preferred_separator) + "'");
 
     // Only one level of folder is made.
     f.task.OptionsNode->SetProp("ASQ_FOLDER", PathToUtf8(dir_ / "a" / "b"));
-    EXPECT_THROW(WriteAsqFile(f.task, f.clock.now, dir_), fs::filesystem_error);
+    EXPECT_THROW(WriteAsqFile(f.task, f.clock.now, dir_), ExportError);
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 
 #include <stdexcept>
 
-#include "core/channels/local_session.h"
-#include "core/channels/port_names.h"
 #include "core/model/text.h"
-#include "core/plc1/plc1_context.h"
+#include "core/run/session/engine.h"
 #include "core/run/task_loader.h"
 #include "core/table/csv_export.h"
 #include "core/table/table_builder.h"
@@ -64,24 +62,9 @@ void RunSession::ExportCsv() {
 
 RunHooks RunSession::MakeHooks() {
     RunHooks h;
-    h.Channels.ListComPorts = [this](TNode&) {
-        PortListOptions options = PortOptions;
-        // The settings file may add ports the system does not list (section Ports, key Extra).
-        if (!options.replace) {
-            for (auto& name : SplitPortList(app_.Settings.ReadString("Ports", "Extra", ""))) {
-                options.extra.push_back(std::move(name));
-            }
-        }
-        ListComPorts(app_.Log, platform_.lister, options, ports_);
-    };
-    h.Channels.RunLocalPlcIConcentrators = [this](TNode& root) {
-        PlcIContext ctx{conveyor_, app_.task.TaskDir, app_.task.OptionsNode};
-        RunLocalPlcIConcentrators(ctx, ports_, root);
-    };
-    h.Channels.RunLocalPlcIIConcentrators = [this](TNode& root) {
-        PlcIIContext ctx = MakePlcIIContext();
-        RunLocalPlcIIConcentrators(ctx, ports_, root);
-    };
+    const EngineExchange exchange{conveyor_,   platform_.lister, ports_,
+                                  PortOptions, plc2_lists_,      state_};
+    h.Channels = SetUpEngine(app_, &exchange);
     h.ClearRunLists = [this](bool with_data_auto_map) { plc2_lists_.Clear(with_data_auto_map); };
     h.ResetConveyor = [this] { conveyor_.ResetConveyor(); };
     h.LoadTask = [this] { ReloadTask(app_); };
@@ -90,16 +73,6 @@ RunHooks RunSession::MakeHooks() {
     };
     h.AutoExportCsv = [this] { ExportCsv(); };
     return h;
-}
-
-PlcIIContext RunSession::MakePlcIIContext() {
-    return PlcIIContext{conveyor_, plc2_lists_, app_.task.TaskDir, app_.task.OptionsNode,
-                        &app_.task.InfoEntries,
-                        RunKeys{state_.RunWithShift, state_.RunWithCtrl, state_.RunWithM},
-                        // A whole capture opens an oscilloscope window (headless: nothing).
-                        [this](const std::string& caption, const SignalCapture& samples) {
-                            app_.ui.OpenScopeWindow(caption, samples);
-                        }};
 }
 
 AutoModeHooks RunSession::MakeAutoModeHooks() {

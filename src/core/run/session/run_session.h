@@ -65,8 +65,6 @@ class RunSession {
     RunHooks MakeHooks();
     void RebuildTable();
     void ExportCsv();
-    // The PLC-II context of one local-port entry, with the keys of the run under way.
-    PlcIIContext MakePlcIIContext();
 
     AppContext& app_;
     const RunState& state_;
