@@ -10,6 +10,7 @@
 
 #include "core/model/node.h"
 #include "core/plc2/answer_handler.h"
+#include "core/plc2/network_survey.h"
 #include "core/plc2/queue.h"
 #include "tests/support/exchange_rig.h"
 #include "tests/support/fake_channels.h"
@@ -28,8 +29,10 @@ void Fill(Frame& frame, std::uint16_t sender, std::uint16_t receiver, const std:
     SealFrame(frame);
 }
 
-constexpr PlcIIHandler kHandlers[] = {HandlePlcIIAnswer, HandleDataAutoPage, HandleSignalPage,
-                                      HandleSetParentAnswer, HandleSetParentListAnswer};
+constexpr PlcIIHandler kHandlers[] = {
+    HandlePlcIIAnswer,     HandleDataAutoPage,        HandleSignalPage,
+    HandleSetParentAnswer, HandleSetParentListAnswer, HandleNodeListPage,
+    HandleNodeTreePage,    HandleParentTablePage,     HandleDuplicatesPage};
 
 }  // namespace
 
@@ -65,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     session.GateMode = (flags & 0x02) != 0;
     Conveyor& conveyor = rig.conveyor;
     PlcIIRunLists lists;
+    lists.DuplicatesList = {"0012A0B1= 2F02R"};
+    lists.NodeList = {"0012A0B1"};
     if (flags & 0x80) lists.DataAutoMap = {";TYPE=SEGMENT; RUN=GET_ENERGY/D;;"};
     const std::vector<std::string> info = {"0012A0B2=дом; кв. 1"};
     PlcIIContext ctx{conveyor, lists};

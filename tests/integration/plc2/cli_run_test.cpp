@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -195,6 +197,36 @@ TEST_F(Plc2CliTest, HelpExplainsTheHeldKeys) {
     for (const char* option : {"--shift", "--read-missing-answers", "--m"}) {
         EXPECT_NE(Cli({"run", option, "--ports", "/dev/zentyl-none", task.string()}).exit_code, 2)
             << option;
+    }
+}
+
+// The survey example as an operator runs it: zentyl-sim serves the network the task itself
+// describes, and the run leaves the structure files beside the task.
+TEST_F(Plc2CliTest, NetworkSurveyExampleWritesTheStructureFiles) {
+    const fs::path task = dir_ / "plc2-network.dat";
+    fs::copy_file(fs::path(ZENTYL_EXAMPLES_DIR) / "plc2-network.dat", task);
+    auto net = sim::SimNetwork::StartFromTaskFile(task);
+    const ProgramResult r = Cli({"run", "--ports", net->PtyPath("line1"), task.string()});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("ОШИБКА"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Концентратор 3F01, сохраняем список из 40 узлов в файл 'List-3F01.txt.'"),
+              std::string::npos)
+        << r.out;
+    const auto count_lines = [](const std::string& text) {
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    const std::string list = ReadUtf8(dir_ / "D-L-T" / "List-3F01.txt");
+    const std::string tree = ReadUtf8(dir_ / "D-L-T" / "Tree-3F01.txt");
+    const std::string drops = ReadUtf8(dir_ / "D-L-T" / "Drops-3F01.txt");
+    EXPECT_EQ(count_lines(list), 40);
+    EXPECT_EQ(count_lines(tree) + count_lines(drops), 40);
+    EXPECT_NE(tree.find("\t"), std::string::npos);
+    // Every node of the list is in the simulated network.
+    const sim::Plc2State state = net->Plc2States("line1").at(0);
+    for (std::uint32_t id : state.node_list) {
+        char name[9];
+        std::snprintf(name, sizeof name, "%08X", id);
+        EXPECT_NE(list.find(name), std::string::npos) << name;
     }
 }
 
