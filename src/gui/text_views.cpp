@@ -90,8 +90,7 @@ void LineView::Flush() {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
     scrolling_ = true;
-    cursor.insertText((line_count_ == 0 ? QString() : QStringLiteral("\n")) +
-                      lines.join(u'\n'));
+    cursor.insertText((line_count_ == 0 ? QString() : QStringLiteral("\n")) + lines.join(u'\n'));
     scrolling_ = false;
     line_count_ += static_cast<int>(lines.size());
     ScrollToEndIfFollowing();

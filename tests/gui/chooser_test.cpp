@@ -97,7 +97,7 @@ TEST_F(ChooserTest, AFullPathTypedIntoTheBoxBecomesTheTasksFolderAndName) {
     EXPECT_FALSE(fs::exists(dir_ / "LaunchHistory.ini"));
     EXPECT_FALSE(fs::exists(dir_ / "D-L-T"));
     QTest::qWait(2500);  // two ticks of the file-change watch
-    EXPECT_TRUE(dialogs_.asked.isEmpty()) << FromQ(dialogs_.asked.join('|'));
+    EXPECT_TRUE(dialogs_.asked.isEmpty()) << FromQ(dialogs_.asked.join(u'|'));
 }
 
 TEST_F(ChooserTest, TheChooserIsAFixedDialogInTheMiddleOfTheScreen) {

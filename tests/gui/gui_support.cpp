@@ -11,11 +11,11 @@
 
 #include "core/model/codepage.h"
 #include "core/model/text.h"
-#include "tests/unit/model/temp_dir.h"
 #include "gui/object_view.h"
 #include "gui/status_panel.h"
 #include "gui/table_view.h"
 #include "gui/text_views.h"
+#include "tests/unit/model/temp_dir.h"
 
 namespace zentyl::testing {
 

@@ -30,8 +30,8 @@ QString ButtonText(QMessageBox::StandardButton which) {
 }
 
 TEST_F(LookTest, QtsOwnButtonsSpeakRussianAndFallBackQuietly) {
-    ASSERT_TRUE(
-        QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_ru.qm"))
+    ASSERT_TRUE(QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                                  QStringLiteral("/qtbase_ru.qm")))
         << "Qt's translations are not installed (scripts/deps installs them)";
     {
         Start();

@@ -117,19 +117,17 @@ class HeldKeysRun : public SimRunTest, public ::testing::WithParamInterface<Held
 TEST_P(HeldKeysRun, KeysHeldAtTheClickReachTheRun) {
     const HeldKeysCase& c = GetParam();
     MainWindow& w = OpenAgainstSim(kMailboxNetwork);
-    QWidget* button = nullptr;
-    for (QToolBar* bar : w.findChildren<QToolBar*>()) {
-        if (QWidget* b = bar->widgetForAction(&w.RunAction())) button = b;
-    }
+    QWidget* button =
+        Named<QToolBar>(w, "ToolBarMain").widgetForAction(&Named<QAction>(w, "ToolButtonRefresh"));
     ASSERT_NE(button, nullptr);
     if (c.m_key) QTest::keyPress(&w, Qt::Key_M);
     QTest::mouseClick(button, Qt::LeftButton, c.modifiers);
     if (c.m_key) QTest::keyRelease(&w, Qt::Key_M);
     ASSERT_TRUE(w.RunInProgress());
     ASSERT_TRUE(WaitFor([&] { return !w.RunInProgress(); }, 60000));
-    EXPECT_EQ(w.LastOutcome(), "Passed");
-    w.Protocol().Flush();
-    const QString protocol = w.Protocol().toPlainText();
+    EXPECT_EQ(LastOutcome(), "Passed");
+    ProtocolOf(w).Flush();
+    const QString protocol = ProtocolOf(w).toPlainText();
     for (const char* text : c.logged)
         EXPECT_TRUE(protocol.contains(QString::fromUtf8(text))) << text << "\n"
                                                                 << protocol.toStdString();

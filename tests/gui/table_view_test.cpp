@@ -86,7 +86,7 @@ TEST_F(TableViewTest, SelectionCountShowsInTheStatusBar) {
     Put("a.dat", SampleTask());
     MainWindow& w = Open("a.dat");
     TableOf(w).SelectGridRows(3, 5);
-    ASSERT_TRUE(WaitFor([&] { return PanelText(w, "StatusPanelSelection").contains('3'); }));
+    ASSERT_TRUE(WaitFor([&] { return PanelText(w, "StatusPanelSelection").contains(u'3'); }));
     EXPECT_EQ(PanelText(w, "StatusPanelSelection"), QStringLiteral("Выделение: 3"));
 }
 

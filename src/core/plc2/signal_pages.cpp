@@ -2,12 +2,12 @@
 // pages are kept in the run lists; a whole capture goes to whoever shows it.
 #include "core/exchange/conveyor.h"
 #include "core/exchange/request_record.h"
+#include "core/log/run_log.h"
 #include "core/model/text.h"
 #include "core/plc2/answer_handler.h"
 #include "core/plc2/answer_view.h"
 #include "core/plc2/plc2_names.h"
 #include "core/plc2/queue.h"
-#include "core/log/run_log.h"
 #include "core/signal/capture.h"
 
 namespace zentyl {

@@ -12,8 +12,8 @@
 #include "sim/sim_network.h"
 #include "src/platform_qt/qt_serial_port.h"
 #include "src/platform_qt/qt_tcp_client.h"
-#include "tests/support/exchange_rig.h"
 #include "tests/integration/plc1/sim_watch.h"
+#include "tests/support/exchange_rig.h"
 
 namespace zentyl::testing {
 
