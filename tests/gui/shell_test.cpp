@@ -10,7 +10,9 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSystemTrayIcon>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "core/model/ini_file.h"
 #include "core/model/text.h"
@@ -148,13 +150,18 @@ TEST_F(ShellTest, ProgressPositionRefreshesOnlyOnChangeOrAtTheEnds) {
         QCoreApplication::processEvents();
         return done;
     };
+    // Between the ends the window repaints at most every 25 ms: a change is shown once that
+    // much time has passed since the last repaint (how soon a change inside it is dropped
+    // depends on the machine's speed, so no step here asserts that).
     const int max = progress.Maximum();
     const struct {
         int position;
         bool refreshes;
-    } steps[] = {{5, true},   {5, false},  {6, true}, {6, false},
-                 {max, true}, {max, true}, {0, true}, {0, true}};
+        int pause_ms;  // before the step
+    } steps[] = {{5, true, 30},  {5, false, 30}, {6, true, 30}, {6, false, 30},
+                 {max, true, 0}, {max, true, 0}, {0, true, 0},  {0, true, 0}};
     for (const auto& s : steps) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(s.pause_ms));
         EXPECT_EQ(refreshed([&] { progress.SetProgressPosition(s.position); }), s.refreshes)
             << s.position;
         EXPECT_EQ(progress.Position(), s.position);
