@@ -55,9 +55,31 @@ std::string_view PropValue(std::string_view line) {
     return eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
 }
 
+namespace {
+
+char FoldAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+// Whether a line's name cannot start like `name`: both first bytes ASCII and different once
+// folded. (A line that starts with "=" has an empty name, which only an empty name matches.)
+// Most lines fail here, before their "=" is looked for: lookups run for every cell of a table.
+bool CannotStartAs(std::string_view line, std::string_view name) {
+    if (name.empty()) return false;
+    if (line.empty()) return true;
+    const char a = line[0], b = name[0];
+    if (static_cast<unsigned char>(a) >= 0x80 || static_cast<unsigned char>(b) >= 0x80) {
+        return false;
+    }
+    return FoldAscii(a) != FoldAscii(b);
+}
+
+}  // namespace
+
 int FindPropLine(const std::vector<std::string>& lines, std::string_view name) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
+        if (CannotStartAs(line, name)) continue;
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos) continue;  // a line without "=" is never found by name
         if (EqualsNoCase(std::string_view(line).substr(0, eq), name)) return static_cast<int>(i);
@@ -137,9 +159,12 @@ namespace {
 const std::string* FindPrefixedProp(const std::vector<std::string>& lines, std::string_view prefix,
                                     std::string_view name) {
     for (const std::string& line : lines) {
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos || eq != prefix.size() + name.size()) continue;
+        // The name must end at the line's first "=": checked at its one possible place before
+        // anything else, since most lines have another length.
+        const std::size_t eq = prefix.size() + name.size();
+        if (line.size() <= eq || line[eq] != '=' || CannotStartAs(line, prefix)) continue;
         const std::string_view key(line.data(), eq);
+        if (key.find('=') != std::string_view::npos) continue;
         if (EqualsNoCase(key.substr(0, prefix.size()), prefix) &&
             EqualsNoCase(key.substr(prefix.size()), name)) {
             return &line;
