@@ -102,8 +102,9 @@ std::vector<bool> NamedColumns(const DataTable& table, const std::vector<std::st
     return named;
 }
 
-std::string EvaluateRow(TableEnv& env, const std::vector<std::string>& letters, CellValues& values,
-                        bool& defined, int row, int ov, int precision) {
+std::string EvaluateRow(TableEnv& env, const CalcTokenList& expression,
+                        const std::vector<std::string>& letters, CellValues& values, bool& defined,
+                        int row, int ov, int precision) {
     DataTable& table = env.table;
     TCalculator& calc = env.calculator;
     // Every column's variable, freshly defined for the row. When the list holds exactly the
@@ -120,7 +121,7 @@ std::string EvaluateRow(TableEnv& env, const std::vector<std::string>& letters, 
             calc.SetVariableValue(static_cast<std::size_t>(c), values.At(c, row));
     }
     try {
-        double v = calc.Result();
+        double v = calc.Result(expression);
         if (ov != 0 && v < 0) v += ov;
         return FormatPrecision(v, precision);
     } catch (const ECalculate&) {
@@ -132,6 +133,8 @@ void CalcColumn(TableEnv& env, const std::vector<RowFacts>& facts, CellValues& v
                 const std::vector<std::string>& letters, int p, TNode& column) {
     DataTable& table = env.table;
     env.calculator.Expression = column.GetProp("FILTER", "");
+    // Read once for the column, evaluated on every row.
+    const CalcTokenList expression(env.calculator.Expression);
     const int precision = column.GetPropInt("PREC", 2);
     bool defined = false;
     RowProgress progress(
@@ -143,7 +146,8 @@ void CalcColumn(TableEnv& env, const std::vector<RowFacts>& facts, CellValues& v
         if (f.kind == RowFacts::Kind::Balance) {
             table.Cell(p, r) = GetCellText(*table.RowObject(r), column);
         } else {
-            table.Cell(p, r) = EvaluateRow(env, letters, values, defined, r, f.ov, precision);
+            table.Cell(p, r) =
+                EvaluateRow(env, expression, letters, values, defined, r, f.ov, precision);
         }
         values.Update(table, p, r);
     }
