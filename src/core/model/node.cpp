@@ -175,20 +175,23 @@ const std::string* FindPrefixedProp(const std::vector<std::string>& lines, std::
 
 }  // namespace
 
-std::string TNode::GetProp(std::string_view name, std::string_view def) const {
+InheritedProp FindInheritedProp(const TNode* parent, std::string_view name) {
+    if (!parent) return {};
+    return {FindPrefixedProp(parent->Props, "CHILD.", name),
+            FindPrefixedProp(parent->Props, "CHILD.OVERRIDE.", name)};
+}
+
+std::string GetPropWith(const TNode& node, const InheritedProp& inherited, std::string_view name,
+                        std::string_view def) {
     std::string_view result = def;
-    if (parent_) {
-        if (const std::string* line = FindPrefixedProp(parent_->Props, "CHILD.", name)) {
-            result = PropValue(*line);
-        }
-    }
-    if (const std::string* line = FindOwnProp(name)) result = PropValue(*line);
-    if (parent_) {
-        if (const std::string* line = FindPrefixedProp(parent_->Props, "CHILD.OVERRIDE.", name)) {
-            result = PropValue(*line);
-        }
-    }
+    if (inherited.child) result = PropValue(*inherited.child);
+    if (const std::string* line = node.FindOwnProp(name)) result = PropValue(*line);
+    if (inherited.override) result = PropValue(*inherited.override);
     return std::string(result);
+}
+
+std::string TNode::GetProp(std::string_view name, std::string_view def) const {
+    return GetPropWith(*this, FindInheritedProp(parent_, name), name, def);
 }
 
 int TNode::GetPropInt(std::string_view name, int def) const {

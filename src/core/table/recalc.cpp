@@ -4,8 +4,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/model/text.h"
 #include "core/table/calc_tokenizer.h"
 #include "core/table/cell_number.h"
+#include "core/table/sibling_prop.h"
 
 namespace zentyl {
 namespace {
@@ -29,19 +31,20 @@ std::vector<RowFacts> ReadRowFacts(const TableEnv& env) {
     const TNode* options = env.task.OptionsNode;
     const int default_ov = options ? options->GetPropInt("OV", 0) : 0;
     std::vector<RowFacts> facts(static_cast<std::size_t>(env.table.RowCount()));
+    SiblingProp type_of("TYPE"), group_of("GROUP"), ov_of("OV");
     for (int r = DataTable::kHeaderRows; r < env.table.RowCount(); ++r) {
         const TNode* object = env.table.RowObject(r);
         if (!object) continue;
         RowFacts& f = facts[static_cast<std::size_t>(r)];
-        const std::string type = object->GetProp("TYPE", "");
+        const std::string type = type_of.Get(*object, "");
         if (type == "BALANCE") {
             f.kind = RowFacts::Kind::Balance;
-            f.group = object->GetProp("GROUP", "");
+            f.group = group_of.Get(*object, "");
             continue;
         }
         f.kind = type == "PLC_I_METER" ? RowFacts::Kind::Meter : RowFacts::Kind::Other;
-        f.ov = object->GetPropInt("OV", default_ov);
-        if (f.kind == RowFacts::Kind::Meter) f.group = object->GetProp("GROUP", "");
+        f.ov = ParseInt32(ov_of.Get(*object, "")).value_or(default_ov);
+        if (f.kind == RowFacts::Kind::Meter) f.group = group_of.Get(*object, "");
     }
     return facts;
 }
