@@ -5,7 +5,8 @@ if(MSVC)
   # Sources and message texts are UTF-8; the standard, not the compiler's leniency.
   target_compile_options(zentyl_policy INTERFACE /W4 /utf-8 /permissive- /Zc:__cplusplus)
 else()
-  target_compile_options(zentyl_policy INTERFACE -Wall -Wextra -Wpedantic)
+  target_compile_options(zentyl_policy INTERFACE -Wall -Wextra -Wpedantic -Wold-style-cast
+                                                 -Wnon-virtual-dtor -Woverloaded-virtual)
 endif()
 if(WIN32)
   # The Win32 API in its Unicode form, without the min/max macros that break std::min.
@@ -13,6 +14,16 @@ if(WIN32)
                                                      _WIN32_WINNT=0x0601)
 endif()
 target_include_directories(zentyl_policy INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+
+# Targets that use Qt add: no implicit conversion of char strings to QString (the code says
+# which encoding), no narrowing conversions between signal and slot arguments, and none of the
+# API Qt deprecated up to 6.4, the oldest release we build with (Qt before 6.5 reads the older
+# name of the switch).
+add_library(zentyl_qt_policy INTERFACE)
+target_link_libraries(zentyl_qt_policy INTERFACE zentyl_policy)
+target_compile_definitions(zentyl_qt_policy INTERFACE
+  QT_NO_CAST_FROM_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_DISABLE_DEPRECATED_UP_TO=0x060400 QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
 if(ZENTYL_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

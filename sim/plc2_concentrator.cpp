@@ -42,6 +42,7 @@ Plc2Concentrator::Plc2Concentrator(ConcentratorConfig config, DateTime started,
     nodes_.reserve(Config().nodes.size());
     for (const NodeConfig& n : Config().nodes)
         nodes_.emplace_back(n, segment_count_, started);
+    BuildStructure();
     Event(kEventStart, started);
 }
 
@@ -168,8 +169,14 @@ Plc2State Plc2Concentrator::State() const {
     s.config_flags = config_flags_;
     s.unlocked = unlocked_;
     s.segments = segment_count_;
-    for (const NodeMailbox* n : Registered())
+    for (const NodeMailbox* n : Registered()) {
         s.node_list.push_back(n->Id());
+        const auto table = parents_.find(n->Id());
+        s.parents[n->Id()] = table == parents_.end() ? std::vector<std::uint32_t>{} : table->second;
+        const auto mark = slave_config_.find(n->Id());
+        if (mark != slave_config_.end() && (mark->second & 0x01)) s.marked.push_back(n->Id());
+    }
+    std::sort(s.marked.begin(), s.marked.end());
     s.captures = signal_.Captures();
     return s;
 }

@@ -23,7 +23,11 @@ struct Plc2State : DeviceState {
     bool unlocked = false;
     int segments = 0;                      // per mailbox
     std::vector<std::uint32_t> node_list;  // registered nodes in list order
-    int captures = 0;                      // line-signal captures taken
+    // Registered nodes with their parent tables (the parent first; none: no parent) and the
+    // registered nodes with the slave-configuration mark, ascending.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> parents;
+    std::vector<std::uint32_t> marked;
+    int captures = 0;  // line-signal captures taken
 };
 
 class Plc2Concentrator : public SimDevice {
@@ -58,9 +62,10 @@ class Plc2Concentrator : public SimDevice {
     NodeMailbox* Find(std::uint32_t id);
     NodeMailbox* FindRegistered(std::uint32_t id);
     std::vector<const NodeMailbox*> Registered() const;
-    std::uint32_t DefaultParent(std::size_t index,
-                                const std::vector<const NodeMailbox*>& list) const;
-    std::vector<std::uint32_t> Parents(std::uint32_t id);
+    // The parent tables and marks the description gives, or the ones a node's place in the
+    // list gives it.
+    void BuildStructure();
+    void ReplaceInStructure(std::uint32_t old_id, std::uint32_t new_id);
     void ClearSegments(DateTime now);
     void Event(std::uint8_t code, DateTime now);
     Payload LogFile() const;
@@ -71,7 +76,9 @@ class Plc2Concentrator : public SimDevice {
     bool unlocked_ = false;
     int segment_count_;
     std::vector<NodeMailbox> nodes_;  // list order; unregistered ones are kept, not listed
-    std::map<std::uint32_t, std::vector<std::uint32_t>> parents_;  // set by SET_PARENT/SET_P_LIST
+    // Parent tables (the parent first) and slave configurations by node; SET_PARENT,
+    // SET_P_LIST and SET_SL_CONFIG change them, SET_DEL_NODE forgets them.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> parents_;
     std::map<std::uint32_t, std::uint8_t> slave_config_;
     LineSignal signal_;
     std::vector<std::array<std::uint8_t, 8>> events_;

@@ -14,16 +14,6 @@ namespace {
 constexpr std::size_t kMaxNodes = 8192;  // 256 node-list pages of 32
 constexpr const char* kDefaultSignal = "tone:10000:800+noise:60";
 
-std::optional<std::uint32_t> NodeId(std::string_view text) {
-    text = TrimView(text);
-    if (text.empty() || text.size() > 8) return std::nullopt;
-    try {
-        return static_cast<std::uint32_t>(HexToInt(text));
-    } catch (const std::invalid_argument&) {
-        return std::nullopt;
-    }
-}
-
 std::optional<MeterProtocol> ProtocolWord(std::string_view word) {
     for (const MeterProtocol p : {MeterProtocol::E410, MeterProtocol::E440, MeterProtocol::E410F,
                                   MeterProtocol::E440F, MeterProtocol::Unknown}) {
@@ -88,7 +78,8 @@ std::vector<PreloadedSegment> Preload(const TNode& mailbox) {
     return out;
 }
 
-NodeConfig ReadMailbox(const TNode& mailbox, std::uint32_t id, int default_delay) {
+NodeConfig ReadMailbox(const TNode& mailbox, std::uint32_t id, int default_delay,
+                       std::uint32_t root) {
     const std::string object = "mailbox " + mailbox.GetProp("ADDR", "");
     NodeConfig n;
     n.id = id;
@@ -110,18 +101,56 @@ NodeConfig ReadMailbox(const TNode& mailbox, std::uint32_t id, int default_delay
         n.registered = false;
     } else if (state == "SILENT") {
         n.silent = true;
+    } else if (state == "FOREIGN") {
+        n.foreign = n.silent = true;
     } else if (state != "PRESENT") {
         throw ConfigError(object + ": SIM_NODE=" + state +
-                          " is not one of PRESENT, ABSENT, SILENT");
+                          " is not one of PRESENT, ABSENT, SILENT, FOREIGN");
     }
     n.delay_ms = ReadIntKey(mailbox, "SIM_DELAY", default_delay, 0, 600'000'000, object);
+    n.marked = ReadYesNo(mailbox, "SIM_MARK", object);
+    const std::string parents = Trim(mailbox.GetProp("SIM_PARENT", ""));
+    if (!parents.empty()) {
+        try {
+            n.parents = ParseParentTable(parents, root);
+        } catch (const ConfigError& e) {
+            throw ConfigError(object + ": SIM_PARENT=" + parents + ": " + e.what());
+        }
+    }
     n.keys = ReadMeterKeys(mailbox, object);
     return n;
 }
 
 }  // namespace
 
-std::vector<NodeConfig> ParseNodeList(std::string_view text) {
+std::optional<std::uint32_t> ParseNodeId(std::string_view text) {
+    text = TrimView(text);
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    try {
+        return static_cast<std::uint32_t>(HexToInt(text));
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<std::uint32_t> ParseParentTable(std::string_view text, std::uint32_t root) {
+    if (EqualsNoCase(TrimView(text), "NONE")) return {};
+    std::vector<std::uint32_t> parents;
+    for (const std::string_view item : SplitList(text, '+')) {
+        const auto id =
+            EqualsNoCase(item, "ROOT") ? std::optional<std::uint32_t>(root) : ParseNodeId(item);
+        if (!id) {
+            throw ConfigError("\"" + std::string(item) +
+                              "\" is neither a node ID nor ROOT (parents are joined by \"+\", "
+                              "or NONE)");
+        }
+        parents.push_back(*id);
+    }
+    if (parents.empty()) throw ConfigError("no parent given (NONE for none)");
+    return parents;
+}
+
+std::vector<NodeConfig> ParseNodeList(std::string_view text, std::uint32_t root) {
     std::vector<NodeConfig> nodes;
     for (const std::string_view item : SplitList(text, ',')) {
         const std::string whole(item);
@@ -135,14 +164,26 @@ std::vector<NodeConfig> ParseNodeList(std::string_view text) {
                 node.silent = true;
             } else if (EqualsNoCase(word, "absent")) {
                 node.registered = false;
+            } else if (EqualsNoCase(word, "foreign")) {
+                node.foreign = node.silent = true;
+            } else if (EqualsNoCase(word, "marked")) {
+                node.marked = true;
+            } else if (StartsWith(ToUpperFold(word), "PARENT=")) {
+                try {
+                    node.parents = ParseParentTable(word.substr(7), root);
+                } catch (const ConfigError& e) {
+                    throw ConfigError("SIM_NODES: \"" + whole + "\": " + e.what());
+                }
             } else {
                 throw ConfigError("SIM_NODES: \"" + whole + "\": \"" + std::string(word) +
-                                  "\" is neither a meter protocol nor silent or absent");
+                                  "\" is none of a meter protocol, silent, absent, foreign, "
+                                  "marked, parent=...");
             }
         }
         const std::size_t dash = ids.find('-');
-        const auto first = NodeId(ids.substr(0, dash));
-        const auto last = dash == std::string_view::npos ? first : NodeId(ids.substr(dash + 1));
+        const auto first = ParseNodeId(ids.substr(0, dash));
+        const auto last =
+            dash == std::string_view::npos ? first : ParseNodeId(ids.substr(dash + 1));
         if (!first || !last || *first > *last || *last - *first >= kMaxNodes) {
             throw ConfigError("SIM_NODES: \"" + whole +
                               "\" is not a node ID or a range like 0012A0B0-0012A0CF");
@@ -194,10 +235,17 @@ void ReadPlcIIKeys(const TNode& node, ConcentratorConfig& c) {
     c.kwh_per_month = ReadConsumptionKey(node, object);
     c.signal_wait = ReadIntKey(node, "SIM_SIGNAL_WAIT", 0, 0, 1000, object);
     const bool preload = ReadYesNo(node, "SIM_PRELOAD", object);
+    const std::uint32_t root = 0xFFFF0000u | c.address;
     std::vector<NodeConfig> more;
     try {
         c.signal = ParseSignal(node.GetProp("SIM_SIGNAL", kDefaultSignal));
-        more = ParseNodeList(node.GetProp("SIM_NODES", ""));
+        more = ParseNodeList(node.GetProp("SIM_NODES", ""), root);
+        const std::string generate = Trim(node.GetProp("SIM_GENERATE", ""));
+        if (!generate.empty()) {
+            std::vector<NodeConfig> made = GenerateNodes(generate, c.address, root);
+            more.insert(more.end(), std::make_move_iterator(made.begin()),
+                        std::make_move_iterator(made.end()));
+        }
     } catch (const ConfigError& e) {
         throw ConfigError(object + ": " + e.what());
     }
@@ -205,9 +253,9 @@ void ReadPlcIIKeys(const TNode& node, ConcentratorConfig& c) {
     for (int i = 0; i < node.ChildCount(); ++i) {
         const TNode& child = *node.Child(i);
         if (!child.IsType("MAILBOX")) continue;
-        const auto id = NodeId(child.GetProp("ADDR", ""));
+        const auto id = ParseNodeId(child.GetProp("ADDR", ""));
         if (!id || !seen.insert(*id).second) continue;  // no node, or one already served
-        NodeConfig n = ReadMailbox(child, *id, default_delay);
+        NodeConfig n = ReadMailbox(child, *id, default_delay, root);
         if (preload) n.preload = Preload(child);
         c.nodes.push_back(std::move(n));
     }

@@ -54,25 +54,45 @@ std::vector<const NodeMailbox*> Plc2Concentrator::Registered() const {
     return list;
 }
 
-std::uint32_t Plc2Concentrator::DefaultParent(std::size_t index,
-                                              const std::vector<const NodeMailbox*>& list) const {
-    if (index < kRootChildren) return OwnNodeId();
-    return list[(index - kRootChildren) / kChildrenPerNode]->Id();
+void Plc2Concentrator::BuildStructure() {
+    // Places count among the nodes that belong to this network.
+    std::vector<std::uint32_t> list;
+    for (const NodeMailbox& n : nodes_) {
+        if (n.Registered() && !n.Config().foreign) list.push_back(n.Id());
+    }
+    std::size_t index = 0;
+    for (const NodeMailbox& n : nodes_) {
+        const NodeConfig& c = n.Config();
+        if (c.marked) slave_config_[n.Id()] = 0x01;
+        if (c.parents) {
+            if (!c.parents->empty()) parents_[n.Id()] = *c.parents;
+        } else if (n.Registered() && !c.foreign) {
+            std::vector<std::uint32_t>& parents = parents_[n.Id()];
+            if (index < kRootChildren) {
+                parents.push_back(OwnNodeId());
+            } else {
+                const std::size_t parent = (index - kRootChildren) / kChildrenPerNode;
+                parents.push_back(list[parent]);
+                // A node deeper in the tree also hears a second node it could route through.
+                if (parent + 1 < index) parents.push_back(list[parent + 1]);
+            }
+        }
+        if (n.Registered() && !c.foreign) ++index;
+    }
 }
 
-std::vector<std::uint32_t> Plc2Concentrator::Parents(std::uint32_t id) {
-    if (const auto set = parents_.find(id); set != parents_.end()) return set->second;
-    const auto list = Registered();
-    const auto at =
-        std::find_if(list.begin(), list.end(), [&](const NodeMailbox* n) { return n->Id() == id; });
-    const auto index = static_cast<std::size_t>(at - list.begin());
-    std::vector<std::uint32_t> parents{DefaultParent(index, list)};
-    // A node deeper in the tree also hears a second node it could route through.
-    if (index >= kRootChildren) {
-        const std::size_t spare = (index - kRootChildren) / kChildrenPerNode + 1;
-        if (spare < index && list[spare]->Id() != parents[0]) parents.push_back(list[spare]->Id());
+void Plc2Concentrator::ReplaceInStructure(std::uint32_t old_id, std::uint32_t new_id) {
+    if (auto table = parents_.extract(old_id)) {
+        table.key() = new_id;
+        parents_.insert(std::move(table));
     }
-    return parents;
+    if (auto mark = slave_config_.extract(old_id)) {
+        mark.key() = new_id;
+        slave_config_.insert(std::move(mark));
+    }
+    // The node's children now route through it under its new ID.
+    for (auto& [id, table] : parents_)
+        std::replace(table.begin(), table.end(), old_id, new_id);
 }
 
 std::vector<std::uint8_t> Plc2Concentrator::NodeListPage(std::uint8_t page) const {
@@ -87,7 +107,8 @@ std::vector<std::uint8_t> Plc2Concentrator::NodeListPage(std::uint8_t page) cons
 
 std::vector<std::uint8_t> Plc2Concentrator::ModuleConfig(std::uint32_t id) const {
     for (const NodeMailbox& n : nodes_) {
-        if (n.Id() != id || !n.Registered() || n.Config().protocol == MeterProtocol::Unknown) {
+        if (n.Id() != id || !n.Registered() || n.Config().protocol == MeterProtocol::Unknown ||
+            n.Config().foreign) {
             continue;
         }
         Payload p = CodeAndId(kGetModConfig, id);
@@ -131,6 +152,7 @@ std::optional<std::vector<std::uint8_t>> Plc2Concentrator::Network(const std::ui
             n->Clear(now);
             n->SetRegistered(false);
             parents_.erase(id);
+            slave_config_.erase(id);
             Event(kEventNodeDeleted, now);
             return CodeAndId(kSetDelNode, id);
         }
@@ -140,6 +162,7 @@ std::optional<std::vector<std::uint8_t>> Plc2Concentrator::Network(const std::ui
             NodeMailbox* n = FindRegistered(id);
             if (!n || Find(new_id)) return Payload{kSetReplaceId};
             n->SetId(new_id);
+            ReplaceInStructure(id, new_id);
             Event(kEventIdReplaced, now);
             Payload p = CodeAndId(kSetReplaceId, id);
             AppendId(p, new_id);
@@ -147,7 +170,9 @@ std::optional<std::vector<std::uint8_t>> Plc2Concentrator::Network(const std::ui
         }
         case kGetModConfig: {
             const NodeMailbox* n = FindRegistered(id);
-            if (n && n->Config().silent) return std::nullopt;  // asked over the line: no answer
+            // Asked over the line: a silent node does not answer. A foreign one is not heard
+            // here at all, so its configuration is unknown.
+            if (n && n->Config().silent && !n->Config().foreign) return std::nullopt;
             return ModuleConfig(id);
         }
         default:
@@ -179,7 +204,10 @@ std::optional<std::vector<std::uint8_t>> Plc2Concentrator::NodeStructure(const s
             Payload p = CodeAndId(kGetParent, id);
             if (!known) return p;
             if (q[0] == kSetParent) parents_[id] = {ReadId(q + 5)};
-            AppendId(p, Parents(id).front());
+            // A node without a parent answers its ID alone.
+            if (const auto table = parents_.find(id);
+                table != parents_.end() && !table->second.empty())
+                AppendId(p, table->second.front());
             return p;
         }
         case kGetPList:
@@ -193,8 +221,10 @@ std::optional<std::vector<std::uint8_t>> Plc2Concentrator::NodeStructure(const s
                 if (list.empty()) return p;  // a table without parents is refused
                 parents_[id] = list;
             }
-            for (std::uint32_t parent : Parents(id))
-                AppendId(p, parent);
+            if (const auto table = parents_.find(id); table != parents_.end()) {
+                for (std::uint32_t parent : table->second)
+                    AppendId(p, parent);
+            }
             return p;
         }
         default:

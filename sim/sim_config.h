@@ -72,6 +72,13 @@ struct NodeConfig {
     bool silent = false;                           // registered, but it never answers over the line
     int delay_ms = 0;                              // from loading a segment to the meter's answer
     std::vector<PreloadedSegment> preload;
+    // Registered here, but the node sits in another concentrator's network: listed, yet its
+    // configuration is unknown here and it never answers over this concentrator's line.
+    bool foreign = false;
+    bool marked = false;  // the slave-configuration mark (GET_SL_CONFIG bit 0)
+    // The parent table, the parent first (GET_PARENT); empty: no parent. Unset: picked by the
+    // node's place in the list (the first 8 at the concentrator, the others 4 to a parent).
+    std::optional<std::vector<std::uint32_t>> parents;
     MeterKeys keys;  // SIM_CONSUMPTION / SIM_READING of its MAILBOX object
 };
 
@@ -149,9 +156,23 @@ std::array<std::uint32_t, 4> ParseReading(std::string_view text);
 MeterKeys ReadMeterKeys(const TNode& node, std::string_view object);
 // SIM_CONSUMPTION of a concentrator object, for every meter behind it. Throws ConfigError.
 std::optional<std::uint32_t> ReadConsumptionKey(const TNode& node, std::string_view object);
-// PLC-II nodes: "0012A0B0-0012A0CF:E-440, 00130001:E-410F:silent" (IDs hexadecimal; the
-// protocol E-410 when not given). Throws ConfigError.
-std::vector<NodeConfig> ParseNodeList(std::string_view text);
+// PLC-II nodes: "0012A0B0-0012A0CF:E-440, 00130001:E-410F:silent:marked:parent=0012A0B0"
+// (IDs hexadecimal; the protocol E-410 when not given). `root` is the concentrator's own node
+// ID, which a parent table names as ROOT. Throws ConfigError.
+std::vector<NodeConfig> ParseNodeList(std::string_view text, std::uint32_t root);
+// A node ID: 1 to 8 hexadecimal digits.
+std::optional<std::uint32_t> ParseNodeId(std::string_view text);
+// A parent table: node IDs joined by "+", ROOT for the concentrator, or NONE. Throws
+// ConfigError.
+std::vector<std::uint32_t> ParseParentTable(std::string_view text, std::uint32_t root);
+// A generated network (SIM_GENERATE=COUNT[:first=ID][:seed=N]): COUNT nodes with IDs from
+// `first` (default: the concentrator address followed by 0000), registered in a shuffled
+// order, in a random tree under `root` a few levels deep with parent tables of one to three
+// entries, one node in eight marked, a mix of meters (2% with an unknown configuration), 1%
+// without a parent and 0.5% whose parent is no longer registered. The same text always gives
+// the same network. Throws ConfigError.
+std::vector<NodeConfig> GenerateNodes(std::string_view text, std::uint16_t address,
+                                      std::uint32_t root);
 // A line signal: components joined by "+": "tone:HZ[:AMPLITUDE]", "noise[:AMPLITUDE]",
 // "const[:LEVEL]". Throws ConfigError.
 SignalShape ParseSignal(std::string_view text);

@@ -61,6 +61,7 @@ Answers, after the code byte (IDs 4 bytes low first, s the segment number):
     97 ID alone: configuration unknown; a silent node does not answer
   GET_PARENT / SET_PARENT 9F ID parent; GET_P_LIST / SET_P_LIST 94 ID parents;
     GET_SL_CONFIG 98 ID mark; SET_SL_CONFIG 18 ID mark; the ID alone: node not registered
+    (9F ID and 94 ID alone also: the node has no parent)
   SET_SEG_REQ 1B ID s result, SET_SEG_STATUS 1A ID s result (00 done, FF refused)
   GET_SEG_STATUS 9A ID s status time(2, hundredths) errors; status: bits 0-3 state (0 EMPTY
     1 PENDING 2 TRANSACTION 3 OK 4 ERROR 8..15 R1..R8+.ERROR), 10 answer ready, bits 5-7 as
@@ -73,6 +74,13 @@ Answers, after the code byte (IDs 4 bytes low first, s the segment number):
   GET_LOG_FILE F0, then 8-byte records: event, s m h day-1 month-1 year-2000, 0 (events: 01
     start, 02 clock set, 03 FORMAT, 04 segments cleared, 05/06 node added/deleted, 07 ID
     replaced, 08 address, 09 firmware loaded, 0A password)
+Network structure: every node has a parent table, its parent first (the concentrator itself
+is the node FFFF + address, e.g. FFFF3F01). Unless SIM_PARENT or SIM_NODES gives one, the first
+8 nodes of the list hang at the concentrator and the others four to a parent in list order,
+each also hearing the next node up. A node SET_ADD_NODE registers that the description does not
+know has no parent until SET_PARENT or SET_P_LIST gives it one; SET_DEL_NODE forgets a node's
+parents and mark. A node may be registered at two concentrators: at the one whose network it
+is not in, it is FOREIGN (SIM_NODE).
 A segment runs its request once the node's SIM_DELAY has passed after loading; a periodic one
 (SET_SEG_STATUS 20 + 40 DAY, 80 WEEK, C0 MONTH, 00 every hour) runs again a few minutes into
 every period, and its answer is that of its latest run. Meter answers (data table layouts):
@@ -107,7 +115,18 @@ Keys read from a concentrator object (both kinds unless marked):
   SIM_NETSIZE=N        PLC-I: initial network size of GET_CONFIG (default 16)
   SIM_BILLINGDAY=N     PLC-I: initial billing day (default 1)
   SIM_NODES=LIST       PLC-II: more nodes, e.g. 0012A0B0-0012A0CF:E-440,00130001:E-410F:silent
-                       (protocol default E-410, or UNKNOWN; "silent", "absent" as SIM_NODE)
+                       (protocol default E-410, or UNKNOWN; "silent", "absent", "foreign" as
+                       SIM_NODE; "marked" as SIM_MARK=YES; "parent=TABLE" as SIM_PARENT), e.g.
+                       00130010-0013001F:parent=00130001:marked
+  SIM_GENERATE=N[:first=ID][:seed=S]
+                       PLC-II: N more nodes (up to 8192 in all) in a made-up network, e.g.
+                       SIM_GENERATE=2000 for a benchmark: IDs from ID on (default the address
+                       followed by 0000, e.g. 3F010000), registered in a shuffled order, a random
+                       tree a few levels deep (at most 24) under the concentrator, parent tables
+                       of 1 to 3 entries, one node in eight marked, meters E-410, E-440, E-410F,
+                       E-440F and 2% UNKNOWN, 1% without a parent, 0.5% whose parent is no
+                       longer registered. The same N, ID and S (default: the address) always
+                       give the same network.
   SIM_SEGMENTS=N       PLC-II: segments per mailbox, 1..32 (default 8)
   SIM_DELAY=MS         PLC-II: time a node takes from loading a segment to its first answer
                        (default 0)
@@ -124,7 +143,12 @@ Keys read from a MAILBOX object:
                        E-440F, or UNKNOWN (GET_MOD_CONFIG has no configuration, no answers)
   SIM_NODE=STATE       PRESENT (default); ABSENT: not registered, its mailbox requests get the
                        code alone; SILENT: registered, but never answers over the line (its
-                       segments count one failed try a minute)
+                       segments count one failed try a minute); FOREIGN: registered here, but
+                       in another concentrator's network: silent, its configuration unknown
+                       (97 ID), no parent unless SIM_PARENT gives one
+  SIM_PARENT=TABLE     the node's parent table: node IDs joined by "+", ROOT for the
+                       concentrator itself, or NONE for no parent; e.g. 0012A0B1+0012A0B0
+  SIM_MARK=YES         the node carries the slave-configuration mark
   SIM_DELAY=MS         this node's delay
   SIM_CONSUMPTION=KWH  its meter's monthly consumption, as on a meter object
   SIM_READING=T1,T2,T3,T4  its meter's registers, as on a meter object

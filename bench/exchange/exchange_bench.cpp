@@ -6,15 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <atomic>
 #include <chrono>
 
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/conveyor.h"
 #include "core/exchange/frame_cutter.h"
-#include "core/run/run_log.h"
 #include "src/platform_qt/qt_serial_port.h"
 #include "src/platform_qt/qt_tcp_client.h"
+#include "tests/support/exchange_rig.h"
 #include "tests/support/frame_builders.h"
 #include "tests/support/frame_responder.h"
 #include "tests/support/pty_pair.h"
@@ -23,16 +20,7 @@
 namespace zentyl::testing {
 namespace {
 
-struct Rig {
-    QtSerialPort port;
-    QtTcpClient tcp;
-    ByteCounters counters;
-    RunLog log{SystemClock(), counters};
-    ChannelSession session;
-    std::atomic<bool> stop{false};
-    ChannelPump pump{SystemClock(), port, tcp, stop};
-    Conveyor conveyor{log, counters, SystemClock(), pump, port, tcp, session};
-};
+using Rig = ExchangeRig<RealTimeClock, QtSerialPort, QtTcpClient>;
 
 std::optional<Bytes> Instant(const Frame& request) {
     return FrameResponder::Echo(request);

@@ -2,6 +2,7 @@
 // sort by a header click, a full scroll through the table page by page (the slowest frame
 // counts), and the protocol view taking 100,000 lines. Run offscreen:
 //     QT_QPA_PLATFORM=offscreen build/bench/gui/bench_gui [rows]
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -83,8 +84,9 @@ int main(int argc, char** argv) {
     total.start();
     Desktop desktop(dir, dir / "Zentyl.ini", {});
     MainWindow& w = desktop.Window();
+    TableView& table = *w.findChild<TableView*>(QStringLiteral("StringGridDat"));
     FirstPaint first;
-    w.Table().viewport()->installEventFilter(&first);
+    table.viewport()->installEventFilter(&first);
     w.Chooser().ChosenFolder = dir;
     w.Chooser().ChosenFile = "big.dat";
     w.LoadTask();
@@ -96,11 +98,11 @@ int main(int argc, char** argv) {
 
     QElapsedTimer t;
     t.start();
-    w.Table().HeaderClicked(2, Qt::NoModifier);
-    w.Table().viewport()->repaint();
+    table.HeaderClicked(2, Qt::NoModifier);
+    table.viewport()->repaint();
     const double sort_ms = Ms(t);
 
-    QScrollBar* bar = w.Table().verticalScrollBar();
+    QScrollBar* bar = table.verticalScrollBar();
     double worst = 0;
     int frames = 0;
     std::vector<double> times;
@@ -109,14 +111,14 @@ int main(int argc, char** argv) {
         QElapsedTimer frame;
         frame.start();
         bar->setValue(v);
-        w.Table().viewport()->repaint();
+        table.viewport()->repaint();
         worst = std::max(worst, Ms(frame));
         times.push_back(Ms(frame));
         ++frames;
     }
     const double scroll_ms = Ms(t);
 
-    LineView& log = w.Protocol();
+    LineView& log = *w.findChild<LineView*>(QStringLiteral("MemoLog"));
     // The protocol's own cost (numbering, prefix, counters) without a view, for comparison.
     {
         auto on_line = desktop.App().Log.OnLine;
@@ -147,7 +149,7 @@ int main(int argc, char** argv) {
     std::printf("protocol: 100000 lines        %.1f ms (%d lines shown)\n", log_ms,
                 log.LineCount());
     SetDialogs(nullptr);
-    w.SaveAction().setEnabled(false);
+    w.findChild<QAction*>(QStringLiteral("ToolButtonSave"))->setEnabled(false);
     fs::remove_all(dir);
     return 0;
 }

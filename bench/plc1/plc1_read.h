@@ -4,16 +4,14 @@
 // search, probe, exchange with one request in flight, close. The figure is
 //   wall time / (bytes on the line x 10 / speed + the probe's fixed wait)
 // and shows what the program adds on top of the line.
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/conveyor.h"
 #include "core/model/node.h"
 #include "core/platform/ui.h"
 #include "core/run/session/engine.h"
+#include "tests/support/exchange_rig.h"
 
 namespace zentyl::bench {
 
@@ -33,6 +31,10 @@ inline std::string SimulatedNetwork(int meters) {
            "; SIM_METERS=1-" + std::to_string(meters) + "\r\n";
 }
 
+// The exchange a round reads through, on the machine's clock and the given port and client.
+template <class PortType, class TcpType>
+using ReadRig = testing::ExchangeRig<testing::RealTimeClock, PortType, TcpType>;
+
 // The port list is given, so the machine's ports are never asked for.
 class NoPortLister : public SerialPortLister {
   public:
@@ -41,8 +43,8 @@ class NoPortLister : public SerialPortLister {
 
 // Reads every meter once through `port_name`, with the channel entry the engine's start-up
 // gives every program.
-inline ReadFigures ReadMeters(SerialPort& port, TcpClient& tcp, const std::string& port_name,
-                              int meters) {
+template <class PortType, class TcpType>
+ReadFigures ReadMeters(ReadRig<PortType, TcpType>& rig, const std::string& port_name, int meters) {
     auto root = TNode::CreateRoot();
     TNode* c = TNode::Create(*root);
     c->SetPropsText(std::string("TYPE=PLC_I_CONCENTRATOR\nADDR=") + kConcentratorAddr);
@@ -50,11 +52,7 @@ inline ReadFigures ReadMeters(SerialPort& port, TcpClient& tcp, const std::strin
         TNode::Create(*c)->SetPropsText("TYPE=PLC_I_METER\nADDR=" + std::to_string(m));
 
     HeadlessUi ui;
-    AppContext app(SystemClock(), ui);
-    ChannelSession session;
-    std::atomic<bool> stop{false};
-    ChannelPump pump(app.clock, port, tcp, stop);
-    Conveyor conveyor(app.Log, app.Counters, app.clock, pump, port, tcp, session);
+    AppContext app(rig.clock, ui);
     PortState ports;
     ports.PortList = {port_name};
     ports.PortRangeLast = 0;
@@ -62,7 +60,7 @@ inline ReadFigures ReadMeters(SerialPort& port, TcpClient& tcp, const std::strin
     const PortListOptions options;
     PlcIIRunLists plc2_lists;
     RunState state;
-    const EngineExchange exchange{conveyor, lister, ports, options, plc2_lists, state};
+    const EngineExchange exchange{rig.conveyor, lister, ports, options, plc2_lists, state};
     const ChannelEntries channels = SetUpEngine(app, &exchange);
 
     const auto start = std::chrono::steady_clock::now();
@@ -73,7 +71,7 @@ inline ReadFigures ReadMeters(SerialPort& port, TcpClient& tcp, const std::strin
     f.wall_s = std::chrono::duration<double>(end - start).count();
     for (int m = 0; m < c->ChildCount(); ++m)
         f.stored += !c->Child(m)->GetProp("BINDATA", "").empty();
-    f.errors = app.Log.ErrorCount();
+    f.errors = app.Log.ErrorCount() + rig.log.ErrorCount();
     return f;
 }
 

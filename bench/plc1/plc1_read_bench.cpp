@@ -22,9 +22,8 @@ int main(int argc, char** argv) {
     double best = 1e9;
     for (int r = 0; r < rounds; ++r) {
         auto net = sim::SimNetwork::StartFromTaskText(bench::SimulatedNetwork(meters));
-        QtSerialPort port;
-        QtTcpClient tcp;
-        const bench::ReadFigures f = bench::ReadMeters(port, tcp, net->PtyPath("line1"), meters);
+        bench::ReadRig<QtSerialPort, QtTcpClient> rig;
+        const bench::ReadFigures f = bench::ReadMeters(rig, net->PtyPath("line1"), meters);
         const sim::LineCounters line = net->Counters("line1");
         const long long bytes = line.bytes_received + line.bytes_sent;
         bench::PrintRound(r + 1, f, bytes);

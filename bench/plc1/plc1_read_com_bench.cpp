@@ -45,11 +45,11 @@ int main(int argc, char** argv) {
                 port_name.c_str(), rounds);
     double best = 1e9;
     for (int r = 0; r < rounds; ++r) {
-        CountingPort port;
-        Win32TcpClient tcp;
-        const bench::ReadFigures f = bench::ReadMeters(port, tcp, port_name, meters);
-        bench::PrintRound(r + 1, f, port.bytes);
-        if (f.stored == meters) best = std::min(best, f.wall_s / bench::WireSeconds(port.bytes));
+        bench::ReadRig<CountingPort, Win32TcpClient> rig;
+        const bench::ReadFigures f = bench::ReadMeters(rig, port_name, meters);
+        bench::PrintRound(r + 1, f, rig.port.bytes);
+        if (f.stored == meters)
+            best = std::min(best, f.wall_s / bench::WireSeconds(rig.port.bytes));
     }
     std::printf("best ratio %.3f (target <= 1.15)\n", best);
     return 0;

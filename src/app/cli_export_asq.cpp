@@ -9,8 +9,8 @@
 #include "app/cli_commands.h"
 #include "app/cli_task.h"
 #include "core/model/text.h"
+#include "core/run/table_app.h"
 #include "core/table/asq_export.h"
-#include "core/table/table_app.h"
 
 namespace zentyl::cli {
 

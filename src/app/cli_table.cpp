@@ -6,7 +6,7 @@
 
 #include "app/cli_commands.h"
 #include "app/cli_task.h"
-#include "core/table/table_app.h"
+#include "core/run/table_app.h"
 #include "core/table/table_text.h"
 
 namespace zentyl::cli {

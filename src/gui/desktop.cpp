@@ -1,12 +1,15 @@
 #include "gui/desktop.h"
 
 #include <QDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
 #include <cstdio>
 
 #include "core/channels/port_names.h"
 #include "core/model/command_line.h"
 #include "core/model/settings.h"
+#include "core/model/task_path.h"
 #include "core/model/text.h"
 #include "core/platform/clock.h"
 #include "core/run/task_loader.h"
@@ -34,8 +37,21 @@ bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+bool InstallQtTranslations(QTranslator& translator, const QString& folder) {
+    // Qt's own buttons and dialogs (Yes/No, OK/Cancel, the file dialog) speak the program's
+    // language when Qt's translations are installed; without them they stay in English.
+    const QString from =
+        folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    if (!translator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), from)) {
+        return false;
+    }
+    return QCoreApplication::installTranslator(&translator);
+}
+
 Desktop::Desktop(fs::path exe_dir, fs::path settings_file, const std::vector<std::string>& args)
     : progress_(std::make_unique<ProgressWindow>()) {
+    InstallQtTranslations(translator_);
     ui_ = std::make_unique<QtUi>(nullptr, *progress_,
                                  [this] { return app_ != nullptr && app_->Start.AutoMode; });
     app_ = std::make_unique<AppContext>(SystemClock(), *ui_);
@@ -69,18 +85,29 @@ bool Desktop::StartInteractive() {
     return true;
 }
 
-bool Desktop::Screenshot(const fs::path& task, const QString& png) {
-    const fs::path absolute = fs::absolute(task);
-    window_->Chooser().ChosenFolder = absolute.parent_path();
-    window_->Chooser().ChosenFile = PathToUtf8(absolute.filename());
-    window_->LoadTask();
+std::string Desktop::Screenshot(const fs::path& task, const QString& png) {
+    // A picture leaves the operator's settings alone: no recent file is recorded.
+    app_->RecordRecentFiles = false;
+    const TaskLocation location = LocateTaskArgument(fs::current_path(), PathToUtf8(task));
+    window_->Chooser().ChosenFolder = location.Folder;
+    window_->Chooser().ChosenFile = location.FileName;
+    bool loaded = false;
+    try {
+        loaded = window_->LoadTask();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    if (!loaded) {
+        const auto& lines = app_->Inventory.Lines();
+        return lines.empty() ? "не удалось загрузить задание '" + PathToUtf8(task) + "'"
+                             : lines.back();
+    }
     window_->PlaceFromSettings();
-    window_->CaptionTick();
-    window_->ClockTick();
-    window_->SelectionTick();
+    window_->RefreshDisplays();
     window_->show();
     QApplication::processEvents();
-    return window_->grab().save(png, "PNG");
+    if (!window_->grab().save(png, "PNG")) return "не удалось записать файл '" + FromQ(png) + "'";
+    return {};
 }
 
 namespace {
@@ -128,9 +155,9 @@ int RunDesktopProgram(int argc, char** argv) {
             return 2;
         }
         Desktop desktop(exe_dir, SettingsFilePath(exe_dir, "Zentyl"), {});
-        const bool ok = desktop.Screenshot(PathFromUtf8(args[2]), ToQ(args[1]));
-        if (!ok) std::fprintf(stderr, "zentyl: cannot write %s\n", args[1].c_str());
-        return ok ? 0 : 1;
+        const std::string failure = desktop.Screenshot(PathFromUtf8(args[2]), ToQ(args[1]));
+        if (!failure.empty()) std::fprintf(stderr, "zentyl: %s\n", failure.c_str());
+        return failure.empty() ? 0 : 1;
     }
     Desktop desktop(exe_dir, SettingsFilePath(exe_dir, "Zentyl"), args);
     if (ports_given) {

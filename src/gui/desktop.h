@@ -1,6 +1,7 @@
 #pragma once
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -40,10 +41,12 @@ class Desktop {
     // Interactive start: the chooser, then the task and the window at its stored place.
     // False when the chooser was cancelled.
     bool StartInteractive();
-    // Loads `task` and writes a picture of the main window at its stored size to `png`.
-    bool Screenshot(const std::filesystem::path& task, const QString& png);
+    // Loads `task` and writes a picture of the main window at its stored size to `png`, without
+    // touching the settings. Returns why it could not (empty on success).
+    std::string Screenshot(const std::filesystem::path& task, const QString& png);
 
   private:
+    QTranslator translator_;
     std::unique_ptr<ProgressWindow> progress_;
     std::unique_ptr<QtUi> ui_;
     std::unique_ptr<AppContext> app_;
@@ -54,6 +57,11 @@ class Desktop {
     std::unique_ptr<RunSession> session_;
     std::unique_ptr<MainWindow> window_;
 };
+
+// Loads Qt's own Russian texts (its buttons and dialogs) from `folder` (Qt's translations
+// folder unless given) into `translator` and installs it; false, and nothing changed, when they
+// are not there.
+bool InstallQtTranslations(QTranslator& translator, const QString& folder = {});
 
 // main() of the desktop program.
 int RunDesktopProgram(int argc, char** argv);

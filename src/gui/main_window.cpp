@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QToolBar>
@@ -19,6 +20,7 @@
 #include "gui/icons.h"
 #include "gui/object_view.h"
 #include "gui/progress_window.h"
+#include "gui/status_panel.h"
 #include "gui/table_view.h"
 #include "gui/task_chooser.h"
 #include "gui/text_views.h"
@@ -47,11 +49,13 @@ MainWindow::MainWindow(AppContext& app, ProgressWindow& progress, RunSession& se
       chooser_(std::make_unique<TaskChooser>(app, this)),
       session_(session),
       state_(state) {
+    setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(ToQ(app_.Version.AppTitle));
     resize(kDesignedWidth, kDesignedHeight);
     CreateActions();
     CreateViews();
     CreateStatusBar();
+    resize(DefaultWidth(), kDesignedHeight);
     CreateTray();
     ConnectModel();
     InstallRunHooks();
@@ -108,16 +112,24 @@ void MainWindow::CreateActions() {
     bar->setObjectName(QStringLiteral("ToolBarMain"));
     open_action_ =
         bar->addAction(MakeIcon(IconKind::Open), QStringLiteral("Открыть другой файл задания"));
+    open_action_->setObjectName(QStringLiteral("ToolButtonOpenTask"));
     save_action_ = bar->addAction(MakeIcon(IconKind::Save), QStringLiteral("Сохранить задание"));
+    save_action_->setObjectName(QStringLiteral("ToolButtonSave"));
     save_action_->setEnabled(false);
     auto* export_menu = new QMenu(this);
-    export_menu->addAction(
-        QStringLiteral("... в Clipboard как текст с табуляциями типа: \"дата\" \"потребление\""),
-        this, [this] { ExportData(0); });
-    export_menu->addAction(QStringLiteral("... в файл формата \"Тарвекс\" г.Москва"), this,
-                           [this] { ExportData(1); });
+    export_menu->setObjectName(QStringLiteral("PopupMenuCopy"));
+    export_menu
+        ->addAction(QStringLiteral(
+                        "... в Clipboard как текст с табуляциями типа: \"дата\" \"потребление\""),
+                    this, [this] { ExportData(0); })
+        ->setObjectName(QStringLiteral("PopupMenuCopyPlainText"));
+    export_menu
+        ->addAction(QStringLiteral("... в файл формата \"Тарвекс\" г.Москва"), this,
+                    [this] { ExportData(1); })
+        ->setObjectName(QStringLiteral("PopupMenuCopyTarvexMoscow"));
     export_action_ =
         bar->addAction(MakeIcon(IconKind::Export), QStringLiteral("Экспортировать данные в ..."));
+    export_action_->setObjectName(QStringLiteral("ToolButtonExportData"));
     export_action_->setMenu(export_menu);
     if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(export_action_))) {
         button->setPopupMode(QToolButton::InstantPopup);
@@ -125,10 +137,13 @@ void MainWindow::CreateActions() {
     bar->addSeparator();
     edit_action_ = bar->addAction(MakeIcon(IconKind::Edit),
                                   QStringLiteral("Открыть файл задания в текстовом редакторе"));
+    edit_action_->setObjectName(QStringLiteral("ToolButtonEdit"));
     bar->addSeparator();
     run_action_ = bar->addAction(MakeIcon(IconKind::Run), QStringLiteral("Выполнить задание"));
+    run_action_->setObjectName(QStringLiteral("ToolButtonRefresh"));
     bar->addSeparator();
     help_action_ = bar->addAction(MakeIcon(IconKind::Help), QStringLiteral("Вызов справки"));
+    help_action_->setObjectName(QStringLiteral("ToolButtonHelp"));
 
     connect(open_action_, &QAction::triggered, this,
             [this] { Guarded("open", [this] { OpenTask(); }); });
@@ -143,19 +158,30 @@ void MainWindow::CreateActions() {
 
 void MainWindow::CreateViews() {
     splitter_ = new QSplitter(Qt::Vertical, this);
-    table_ = new TableView(session_.Table(), sort_, splitter_);
+    table_ = new TableView(session_.Table(), sort_, app_.ui, splitter_);
+    table_->setObjectName(QStringLiteral("StringGridDat"));
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     tabs_ = new QTabWidget(splitter_);
+    tabs_->setObjectName(QStringLiteral("PageControl"));
     inventory_view_ = new LineView;
+    inventory_view_->setObjectName(QStringLiteral("MemoInventory"));
     dat_view_ = new LineView;
+    dat_view_->setObjectName(QStringLiteral("MemoDat"));
     log_view_ = new LineView;
+    log_view_->setObjectName(QStringLiteral("MemoLog"));
+    // The summary and the errors are at the end: the protocol keeps its last line in sight.
+    log_view_->SetFollowsEnd(true);
     object_view_ = new ObjectView;
+    object_view_->setObjectName(QStringLiteral("MemoObjectList"));
     archives_ = MakeList(
-        {QStringLiteral("Дата/время"), QStringLiteral("Размер"), QStringLiteral("Файл")}, nullptr);
+        {QStringLiteral("Дата/время"), QStringLiteral("Размер (байт)"), QStringLiteral("Файл")},
+        nullptr);
+    archives_->setObjectName(QStringLiteral("ListViewArchives"));
     history_ =
         MakeList({QStringLiteral("Дата/время"), QStringLiteral("Файл"), QStringLiteral("Синопсис"),
                   QStringLiteral("Всего"), QStringLiteral("GSM")},
                  nullptr);
+    history_->setObjectName(QStringLiteral("ListViewLaunchHistory"));
     object_page_ = object_view_;
     archive_page_ = archives_;
     history_page_ = history_;
@@ -173,34 +199,61 @@ void MainWindow::CreateViews() {
     setCentralWidget(splitter_);
 
     table_menu_ = new QMenu(this);
-    table_menu_->addAction(QStringLiteral("Выбранные объекты: удалить"), this,
-                           [this] { Guarded("delete", [this] { DeleteSelectedObjects(); }); });
-    table_menu_->addAction(QStringLiteral("Выбранные объекты: очистить базу данных"), this,
-                           [this] { Guarded("clear", [this] { ClearSelectedData(); }); });
+    table_menu_->setObjectName(QStringLiteral("PopupMenuStringGridDat"));
+    table_menu_
+        ->addAction(QStringLiteral("Выбранные объекты: удалить"), this,
+                    [this] { Guarded("delete", [this] { DeleteSelectedObjects(); }); })
+        ->setObjectName(QStringLiteral("NDeleteObjectsSelected"));
+    table_menu_
+        ->addAction(QStringLiteral("Выбранные объекты: очистить базу данных"), this,
+                    [this] { Guarded("clear", [this] { ClearSelectedData(); }); })
+        ->setObjectName(QStringLiteral("NClearDataBase"));
     connect(table_, &QWidget::customContextMenuRequested, this, &MainWindow::TableContextMenu);
     connect(archives_, &QTreeWidget::itemDoubleClicked, this, &MainWindow::ArchiveActivated);
     connect(history_, &QTreeWidget::itemDoubleClicked, this, &MainWindow::HistoryActivated);
 }
 
 void MainWindow::CreateStatusBar() {
-    const int widths[] = {90, 110, 135, 80, 250, 150, 200};
-    for (int w : widths) {
-        auto* label = new QLabel(this);
-        label->setMinimumWidth(w);
-        label->setFrameShape(QFrame::Panel);
-        label->setFrameShadow(QFrame::Sunken);
-        statusBar()->addWidget(label);
-        panels_.append(label);
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    // Each panel is as wide as the longest text it shows, measured in its own font.
+    const struct {
+        const char* name;
+        QString widest;
+    } panels[] = {
+        {"StatusPanelTimer", QStringLiteral("Таймер: 0:00:00")},
+        {"StatusPanelMessages", QStringLiteral("Сообщений: 00000")},
+        {"StatusPanelWarnings", QStringLiteral("Предупреждений: 0000")},
+        {"StatusPanelErrors", QStringLiteral("Ошибок: 0000")},
+        {"StatusPanelClock", QStringLiteral("Местное время: 00:00:00, дата: 00.00.0000")},
+        {"StatusPanelConveyor", QStringLiteral("Конвейер: 00/00")},
+        {"StatusPanelSelection", QStringLiteral("Выделение: 00000")},
+    };
+    for (const auto& p : panels) {
+        auto* panel = new StatusPanel(p.widest, this);
+        panel->setObjectName(QLatin1String(p.name));
+        statusBar()->addWidget(panel);
+        panels_.append(panel);
     }
     panels_[0]->setText(QStringLiteral("Таймер: 0:00:00"));
     panels_[5]->setText(QStringLiteral("Конвейер 0/0/0"));
     panels_[6]->setText(QStringLiteral("***"));
 }
 
+int MainWindow::DefaultWidth() const {
+    // Wide enough for the whole status bar in the desktop's font: every panel, the gaps between
+    // them and the size grip (the bar lays itself out only once it is shown).
+    const int gap = std::max(6, style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing));
+    int width = 3 * gap + style()->pixelMetric(QStyle::PM_SizeGripSize);
+    for (const StatusPanel* panel : panels_)
+        width += panel->sizeHint().width() + gap;
+    return std::max(kDesignedWidth, width);
+}
+
 void MainWindow::CreateTray() {
     tray_ = new QSystemTrayIcon(MakeIcon(IconKind::Still), this);
     tray_->setToolTip(ToQ(app_.Version.AppTitle));
     auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PopupMenuTray"));
     menu->addAction(QStringLiteral("Остановить задание"), this, &MainWindow::RequestStop);
     menu->addAction(QStringLiteral("Открыть окно программы"), this, [this] {
         tray_->hide();
@@ -213,14 +266,6 @@ void MainWindow::CreateTray() {
         close();
     });
     tray_->setContextMenu(menu);
-}
-
-QString MainWindow::PanelText(int panel) const {
-    return panels_.value(panel) ? panels_[panel]->text() : QString();
-}
-
-QString MainWindow::Caption() const {
-    return windowTitle();
 }
 
 void MainWindow::ApplyViewColour() {
@@ -320,7 +365,7 @@ void MainWindow::WritePosition() {
 void MainWindow::PlaceFromSettings() {
     const IniFile& s = app_.Settings;
     const int height = s.ReadInteger("Position", "Height", kDesignedHeight);
-    const int width = s.ReadInteger("Position", "Width", kDesignedWidth);
+    const int width = s.ReadInteger("Position", "Width", DefaultWidth());
     const QRect screen = QGuiApplication::primaryScreen()
                              ? QGuiApplication::primaryScreen()->geometry()
                              : QRect(0, 0, 1280, 1024);

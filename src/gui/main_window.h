@@ -29,13 +29,13 @@ namespace zentyl {
 class LineView;
 class ObjectView;
 class ProgressWindow;
+class StatusPanel;
 class TableView;
 class TaskChooser;
 
-// What a run does on the worker thread, between the window's preparation and its storing of
-// the results. The default serves the task's channels; tests put in their own exchanges.
-using ExchangeRoutine = std::function<void(AppContext& app, Pump& pump)>;
-
+// The main window: the data table above the tabbed views, the toolbar, the status bar and the
+// tray icon. Its widgets, actions and menus carry object names (ToolButtonRefresh,
+// StringGridDat, MemoLog, ...), by which tests and tools find them.
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -43,22 +43,25 @@ class MainWindow : public QMainWindow {
     ~MainWindow() override;
 
     // --- task ---
-    // Loads the task the chooser names; the table and the lists follow.
-    void LoadTask();
-    // The save command; false when nothing could be written.
+    // Loads the task the chooser names; the table and the lists follow. False when the task
+    // could not be loaded (the reason is in the views; the previous task stays).
+    bool LoadTask();
+    // The save command: the meters in the table's order, then the file and its archive copy;
+    // false when nothing could be written.
     bool SaveTask();
     TaskChooser& Chooser() { return *chooser_; }
     // The open command: shows the chooser and loads what was chosen.
     void OpenTask();
     // Places the window from the settings file (Position section).
     void PlaceFromSettings();
+    // Brings the caption and the status bar up to date at once, without waiting for their
+    // timers (a picture of the window is about to be taken).
+    void RefreshDisplays();
 
     // --- run ---
     void RunTask();
     void RequestStop();
     bool RunInProgress() const { return worker_->Running() || run_preparing_; }
-    // Replaces the channels of a run by one exchange (tests).
-    void SetExchange(ExchangeRoutine exchange);
     // Called on the worker inside every exchange wait: publishes the queue sizes and re-asserts
     // a stop that was asked for while the run was starting.
     void OnWorkerWait();
@@ -66,47 +69,16 @@ class MainWindow : public QMainWindow {
     void SetAsqExport(std::function<std::string(AppContext&)> f) { export_asq_ = std::move(f); }
     // The pauses of auto mode before and after each run (3 s for an operator watching).
     void SetAutoPause(int ms) { auto_pause_ms_ = ms; }
-    const std::string& LastOutcome() const { return run_outcome_; }
     // Starts the auto-mode sequence (the command line's task files).
     void StartAutoMode();
-    const RunCounters& Counters() const { return counters_; }
 
     // --- table ---
-    TableView& Table() { return *table_; }
-    DataTable& Grid() { return session_.Table(); }
-    SortState& Sort() { return sort_; }
     void BuildTable();
-    void DeleteSelectedObjects();
-    void ClearSelectedData();
-    // Applies a pending edit of the object view to the object it shows.
-    void CommitObjectEdit();
-    ObjectView& ObjectEditor() { return *object_view_; }
 
-    // --- views and state for tests ---
-    LineView& Protocol() { return *log_view_; }
-    LineView& InventoryView() { return *inventory_view_; }
-    LineView& TaskTextView() { return *dat_view_; }
-    QTabWidget& Tabs() { return *tabs_; }
-    QTreeWidget& ArchiveList() { return *archives_; }
-    QTreeWidget& HistoryList() { return *history_; }
-    QAction& SaveAction() { return *save_action_; }
-    QAction& RunAction() { return *run_action_; }
-    QString PanelText(int panel) const;
-    QString Caption() const;
-    QSystemTrayIcon& Tray() { return *tray_; }
-    std::atomic<bool>& StopFlag() { return state_.StopRequested; }
-    // One tick of each timer, for tests.
-    void ClockTick();
-    void CaptionTick();
-    void SelectionTick();
     // Runs a window command; an exception is shown in a message box instead of ending the
     // program.
     void Guarded(const char* what, const std::function<void()>& command);
-    void MarkModified();
     void FillLaunchHistoryView();
-    void ShowSelectedObject();
-    // The export menu: 0 the clipboard, 1 the ASQ file.
-    void ExportData(int kind);
 
   signals:
     void RunFinished();
@@ -121,6 +93,7 @@ class MainWindow : public QMainWindow {
     void CreateActions();
     void CreateViews();
     void CreateStatusBar();
+    int DefaultWidth() const;
     void CreateTray();
     void ConnectModel();
     void ApplyViewColour();
@@ -128,9 +101,13 @@ class MainWindow : public QMainWindow {
     void FillArchiveView();
     void ArchiveActivated(QTreeWidgetItem* item);
     void HistoryActivated(QTreeWidgetItem* item);
-    void LoadFrom(const std::filesystem::path& folder, const std::string& file);
+    bool LoadFrom(const std::filesystem::path& folder, const std::string& file);
     void RefreshStatusBar();
+    void RefreshQueuePanel();
     void LogTick();
+    void ClockTick();
+    void CaptionTick();
+    void SelectionTick();
     void SetRunningState(bool running);
     void InstallRunHooks();
     void AfterTableBuilt();
@@ -141,6 +118,14 @@ class MainWindow : public QMainWindow {
     void TableContextMenu(const QPoint& pos);
     bool KeyFilter(QKeyEvent* event);
     void WritePosition();
+    void MarkModified();
+    void ShowSelectedObject();
+    // Applies a pending edit of the object view to the object it shows.
+    void CommitObjectEdit();
+    void DeleteSelectedObjects();
+    void ClearSelectedData();
+    // The export menu: 0 the clipboard, 1 the ASQ file.
+    void ExportData(int kind);
 
     AppContext& app_;
     ProgressWindow& progress_;
@@ -170,7 +155,7 @@ class MainWindow : public QMainWindow {
     QAction* run_action_ = nullptr;
     QAction* help_action_ = nullptr;
     QMenu* table_menu_ = nullptr;
-    QList<QLabel*> panels_;
+    QList<StatusPanel*> panels_;
 
     QTimer clock_timer_;
     QTimer log_timer_;
@@ -189,7 +174,6 @@ class MainWindow : public QMainWindow {
     RunCounters counters_;
     std::unique_ptr<RunWorker> worker_ = std::make_unique<RunWorker>();
     std::function<std::string(AppContext&)> export_asq_;
-    std::string run_outcome_;
     bool run_preparing_ = false;
     bool m_key_held_ = false;  // the M key is down (read by the run command)
     bool close_after_run_ = false;

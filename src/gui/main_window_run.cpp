@@ -7,7 +7,7 @@
 #include <QTreeWidget>
 
 #include "core/model/text.h"
-#include "core/run/save_task.h"
+#include "core/run/task_saver.h"
 #include "gui/dialogs.h"
 #include "gui/icons.h"
 #include "gui/main_window.h"
@@ -29,19 +29,12 @@ void MainWindow::InstallRunHooks() {
     };
     hooks.BuildTable = [this] { BuildTable(); };
     hooks.SaveTaskFile = [this] {
-        const SaveResult saved = SaveTaskAndLog(app_.task, app_.Log, app_.clock.Now());
+        const SaveResult saved = SaveTaskAndRefresh(app_);
+        // Results that could not be written stay offered for saving.
+        save_action_->setEnabled(!saved.FileWritten && !app_.task.TaskReadOnly);
         if (!saved.Ok) throw std::runtime_error(saved.Error);
-        save_action_->setEnabled(false);
     };
-    session_.SortTable = [this](DataTable& table) { SortTable(sort_, table); };
-}
-
-void MainWindow::SetExchange(ExchangeRoutine exchange) {
-    ChannelEntries& channels = session_.Driver().Hooks().Channels;
-    channels = ChannelEntries{};
-    channels.RunLocalPlcIConcentrators = [this, exchange = std::move(exchange)](TNode&) {
-        exchange(app_, session_.GetPump());
-    };
+    session_.SortTable = [this](DataTable& table) { SortTable(sort_, table, &app_.ui); };
 }
 
 void MainWindow::RequestStop() {
@@ -59,8 +52,12 @@ void MainWindow::SetRunningState(bool running) {
                 : QStringLiteral("'Click' - получить новые данные\r\n'Ctrl+Click' - "
                                  "прочитать только недостающие данные (PLC-II)\r\n"
                                  "'Shift+Click' - загрузить запросы (PLC-II)"));
-    // While the worker uses the task's objects the window shows none of them.
-    if (running) object_view_->Forget();
+    // While the worker uses the task's objects the window shows none of them, and nothing is
+    // saved but by the run itself at its end.
+    if (running) {
+        object_view_->Forget();
+        save_action_->setEnabled(false);
+    }
     tabs_->setTabVisible(tabs_->indexOf(object_page_), !running);
     tabs_->setTabVisible(tabs_->indexOf(history_page_), !running);
     tabs_->setTabVisible(tabs_->indexOf(archive_page_),
@@ -92,7 +89,6 @@ void MainWindow::RunTask() {
     }
     run_preparing_ = false;
     if (start != RunStart::Started) return;
-    run_outcome_.clear();
     counters_.Pending = 0;
     counters_.Active = 0;
     worker_->Start([this] { session_.Driver().ExecuteTask(); });
@@ -103,10 +99,15 @@ void MainWindow::FinishRun(std::exception_ptr failure) {
     (void)failure;  // the driver's ExecuteTask ends its own failures; only the outcome counts
     log_view_->Flush();
     driver.FinishRun();
-    run_outcome_ = std::string(OutcomeText(driver.Outcome()));
     if (driver.Outcome() == RunOutcome::UserStop) app_.Start.AutoMode = false;
     FillArchiveView();
-    RefreshStatusBar();
+    // The run is over: the queues are as the Conveyor left them (emptied), and the protocol's
+    // timer stopped with the summary.
+    const Conveyor& conveyor = session_.GetConveyor();
+    counters_.Pending = conveyor.PendingQueue().Count();
+    counters_.Active = conveyor.ActiveQueue().Count();
+    RefreshQueuePanel();
+    LogTick();
     emit RunFinished();
     if (close_after_run_) close();
 }

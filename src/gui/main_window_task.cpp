@@ -8,10 +8,12 @@
 #include <QTreeWidget>
 
 #include "core/model/launch_history.h"
+#include "core/model/task_path.h"
 #include "core/model/text.h"
-#include "core/run/save_task.h"
 #include "core/run/task_loader.h"
+#include "core/run/task_saver.h"
 #include "core/table/asq_export.h"
+#include "core/table/meter_order.h"
 #include "core/table/table_builder.h"
 #include "core/table/table_text.h"
 #include "gui/dialogs.h"
@@ -21,10 +23,22 @@
 #include "gui/table_view.h"
 #include "gui/task_chooser.h"
 #include "gui/text_views.h"
+#include "gui/wait_cursor.h"
 
 namespace zentyl {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Every column as wide as its widest entry or its title, in the list's own font; the last one
+// takes what is left.
+void FitColumns(QTreeWidget& list) {
+    for (int c = 0; c + 1 < list.columnCount(); ++c)
+        list.resizeColumnToContents(c);
+}
+
+}  // namespace
 
 void MainWindow::ConnectModel() {
     app_.Inventory.OnLine = [this](const std::string& line) { inventory_view_->PostLine(line); };
@@ -66,10 +80,14 @@ void MainWindow::ConnectModel() {
     };
 }
 
-void MainWindow::LoadFrom(const fs::path& folder, const std::string& file) {
+bool MainWindow::LoadFrom(const fs::path& folder, const std::string& file) {
     // The trees are replaced: nothing may keep pointing into them.
     object_view_->Forget();
     table_->clearSelection();
+    // A loaded task starts unsorted, in file order.
+    sort_ = SortState{};
+    session_.Table().SortPrimary = -1;
+    session_.Table().SortSecondary = -1;
     struct Cleanup {
         ProgressWindow& progress;
         ~Cleanup() {
@@ -79,7 +97,7 @@ void MainWindow::LoadFrom(const fs::path& folder, const std::string& file) {
     } cleanup{progress_};
     QApplication::setOverrideCursor(Qt::WaitCursor);
     if (!app_.Start.AutoMode) progress_.show();
-    zentyl::LoadTask(app_, folder, file);
+    const LoadOutcome outcome = zentyl::LoadTask(app_, folder, file);
     AfterTableBuilt();
     inventory_view_->Flush();
     tabs_->setCurrentWidget(inventory_view_);
@@ -87,10 +105,11 @@ void MainWindow::LoadFrom(const fs::path& folder, const std::string& file) {
     save_action_->setEnabled(false);
     FillArchiveView();
     FillLaunchHistoryView();
+    return outcome == LoadOutcome::Loaded;
 }
 
-void MainWindow::LoadTask() {
-    LoadFrom(chooser_->ChosenFolder, chooser_->ChosenFile);
+bool MainWindow::LoadTask() {
+    return LoadFrom(chooser_->ChosenFolder, chooser_->ChosenFile);
 }
 
 void MainWindow::OpenTask() {
@@ -102,18 +121,32 @@ void MainWindow::OpenTask() {
 }
 
 bool MainWindow::SaveTask() {
+    // The worker owns the task's objects while a run is under way; the run saves at its end.
+    if (RunInProgress()) return false;
     CommitObjectEdit();
     // Widths the user gave the columns go into the file with it.
     table_->StoreWidths();
-    const SaveResult result = SaveTaskAndLog(app_.task, app_.Log, app_.clock.Now());
+    // The file lists the meters in the order the table shows them. Whatever becomes of that,
+    // the task is saved; a failure of the reordering is reported afterwards.
+    std::exception_ptr reorder_failure;
+    SaveResult result;
+    {
+        const WaitCursor busy;
+        try {
+            ReorderMetersToTable(session_.Table());
+        } catch (...) {
+            reorder_failure = std::current_exception();
+        }
+        result = SaveTaskAndRefresh(app_);
+        if (result.FileWritten) save_action_->setEnabled(false);
+        FillArchiveView();
+    }
     if (!result.Ok) {
         CurrentDialogs().Ask(this, QMessageBox::Warning, ToQ(app_.Version.AppTitle),
                              ToQ(result.Error), QMessageBox::Ok);
-        return false;
     }
-    save_action_->setEnabled(false);
-    FillArchiveView();
-    return true;
+    if (reorder_failure) std::rethrow_exception(reorder_failure);
+    return result.FileWritten;
 }
 
 void MainWindow::EditTask() {
@@ -155,22 +188,24 @@ void MainWindow::FillArchiveView() {
     for (const ArchiveRow& row : *app_.Archives) {
         new QTreeWidgetItem(archives_, {ToQ(row.DateText), ToQ(row.SizeText), ToQ(row.FileText)});
     }
+    FitColumns(*archives_);
     tabs_->setTabVisible(tabs_->indexOf(archives_), !app_.Archives->empty() && !RunInProgress());
 }
 
 void MainWindow::FillLaunchHistoryView() {
     history_->clear();
     for (const std::string& line : app_.LaunchHistoryList) {
-        new QTreeWidgetItem(history_, ToQ(line).split(QChar('\t')));
+        new QTreeWidgetItem(history_, ToQ(line).split(u'\t'));
     }
+    FitColumns(*history_);
 }
 
 void MainWindow::ArchiveActivated(QTreeWidgetItem* item) {
     if (item == nullptr || RunInProgress()) return;
     Guarded("archive", [this, item] {
-        const fs::path path = PathFromUtf8(FromQ(item->text(2)));
-        chooser_->ChosenFolder = path.has_parent_path() ? path.parent_path() : app_.ExeDir;
-        chooser_->ChosenFile = PathToUtf8(path.filename());
+        const TaskLocation location = SplitTaskPath(app_.ExeDir, FromQ(item->text(2)));
+        chooser_->ChosenFolder = location.Folder;
+        chooser_->ChosenFile = location.FileName;
         LoadTask();
     });
 }

@@ -1,12 +1,13 @@
 // The main window's periodic work: the clock and queue panels with the file-change watch, the
 // protocol timer, the caption and the selection panel.
-#include <QLabel>
 #include <QStatusBar>
 #include <QTime>
 
 #include "core/model/text.h"
 #include "gui/dialogs.h"
 #include "gui/main_window.h"
+#include "gui/progress_window.h"
+#include "gui/status_panel.h"
 #include "gui/table_view.h"
 #include "gui/task_chooser.h"
 #include "gui/text_views.h"
@@ -28,22 +29,34 @@ void MainWindow::LogTick() {
         panels_[0]->setText(QStringLiteral("Таймер: ") + ToQ(FormatLongTime(since)));
     } else {
         panels_[0]->setText(ToQ(app_.Log.TimerText()));
+        // The run's summary switched the protocol's timer off: the panel keeps its last value.
+        if (!app_.Log.TimerRunning()) log_timer_.stop();
     }
     RefreshStatusBar();
+}
+
+void MainWindow::RefreshQueuePanel() {
+    panels_[5]->setText(QStringLiteral("Конвейер: %1/%2")
+                            .arg(counters_.Pending.load())
+                            .arg(counters_.Active.load()));
+}
+
+void MainWindow::RefreshDisplays() {
+    CaptionTick();
+    ClockTick();
+    SelectionTick();
 }
 
 void MainWindow::ClockTick() {
     const DateTime now = app_.clock.Now();
     panels_[4]->setText(QStringLiteral("Местное время: ") + ToQ(FormatLongTime(now)) +
                         QStringLiteral(", дата: ") + ToQ(FormatShortDate(now)));
-    panels_[5]->setText(QStringLiteral("Конвейер: %1/%2")
-                            .arg(counters_.Pending.load())
-                            .arg(counters_.Active.load()));
+    RefreshQueuePanel();
     RefreshStatusBar();
 
-    // The file-change watch waits while a run uses the task's objects, and while its own
-    // question is open.
-    if (RunInProgress() || watch_busy_ || !app_.task.TaskFileAge) return;
+    // The file-change watch waits while a run uses the task's objects, while its own question
+    // is open, and while a long operation (load, build, sort) lets this timer in.
+    if (RunInProgress() || watch_busy_ || progress_.isVisible() || !app_.task.TaskFileAge) return;
     std::error_code ec;
     const auto stamp = fs::last_write_time(app_.task.TaskPath(), ec);
     if (ec || stamp == *app_.task.TaskFileAge) return;

@@ -24,7 +24,7 @@ void ObjectView::ShowObject(TNode* node) {
         for (const std::string& line : node->Props)
             lines.append(ToQ(line));
     }
-    setPlainText(lines.join(QChar('\n')));
+    setPlainText(lines.join(u'\n'));
 }
 
 void ObjectView::Forget() {
@@ -37,7 +37,7 @@ bool ObjectView::Apply() {
     if (!modified_ || shown_ == nullptr) return false;
     // The lines exactly as they stand; a line without "=" stays a line of its own.
     std::vector<std::string> props;
-    const QStringList lines = toPlainText().split(QChar('\n'));
+    const QStringList lines = toPlainText().split(u'\n');
     for (const QString& line : lines)
         props.push_back(FromQ(line));
     if (!props.empty() && props.back().empty()) props.pop_back();

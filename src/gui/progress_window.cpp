@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/platform/ui.h"
+#include "gui/screen_place.h"
 #include "gui/text_views.h"
 
 namespace zentyl {
@@ -14,7 +15,13 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       label_(new QLabel(this)),
       bar_(new QProgressBar(this)) {
+    setObjectName(QStringLiteral("FormInfo"));
+    // It only informs: the operator's focus stays where it was.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     setWindowTitle(QStringLiteral("Информация о ходе выполнения задачи"));
+    label_->setObjectName(QStringLiteral("LabelSection"));
+    bar_->setObjectName(QStringLiteral("ProgressBar"));
     label_->setAlignment(Qt::AlignCenter);
     bar_->setRange(0, Ui::ProgressMax);
     bar_->setTextVisible(false);
@@ -24,15 +31,32 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     setFixedSize(360, 80);
 }
 
+void ProgressWindow::showEvent(QShowEvent* event) {
+    CentreOnScreen(*this);
+    refreshed_.invalidate();
+    QWidget::showEvent(event);
+}
+
 void ProgressWindow::SetProgressText(const std::string& text) {
     label_->setText(ToQ(text));
-    if (isVisible()) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    Refresh(true);
 }
 
 void ProgressWindow::SetProgressPosition(int value) {
     if (value == bar_->value() && value != bar_->minimum() && value != bar_->maximum()) return;
     bar_->setValue(value);
-    if (isVisible()) QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The ends are always shown: an operation that starts or finishes is seen to do so.
+    Refresh(value == bar_->minimum() || value == bar_->maximum());
+}
+
+void ProgressWindow::Refresh(bool now) {
+    // The window repaints and the timers run, but a long operation that moves the bar thousands
+    // of times pays for that only as often as the eye can follow.
+    constexpr int kRefreshMs = 25;
+    if (!isVisible()) return;
+    if (!now && refreshed_.isValid() && refreshed_.elapsed() < kRefreshMs) return;
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    refreshed_.restart();
 }
 
 int ProgressWindow::Position() const {

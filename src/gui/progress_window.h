@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QWidget>
 #include <string>
 
@@ -7,7 +8,8 @@ class QProgressBar;
 
 namespace zentyl {
 
-// The small always-on-top window that shows what a long operation is doing.
+// The small always-on-top window that shows what a long operation is doing, centred on the
+// screen.
 class ProgressWindow : public QWidget {
     Q_OBJECT
   public:
@@ -19,9 +21,16 @@ class ProgressWindow : public QWidget {
     int Maximum() const;
     QString Text() const;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
+    // Processes pending window messages: at once (`now`), or when the last time is a moment ago.
+    void Refresh(bool now);
+
     QLabel* label_;
     QProgressBar* bar_;
+    QElapsedTimer refreshed_;
 };
 
 }  // namespace zentyl

@@ -56,6 +56,10 @@ void QtUi::SetProgressText(const std::string& text) {
         false);
 }
 
+void QtUi::HideProgress() {
+    OnWindowThread([this] { progress_.hide(); }, false);
+}
+
 void QtUi::SetProgressPosition(int position) {
     OnWindowThread([this, position] { progress_.SetProgressPosition(position); }, false);
 }

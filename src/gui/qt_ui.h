@@ -27,6 +27,7 @@ class QtUi : public QObject, public Ui {
     void ShowInformation(const std::string& text) override;
     void SetProgressText(const std::string& text) override;
     void SetProgressPosition(int position) override;
+    void HideProgress() override;
     void OpenScopeWindow(const std::string& caption, std::span<const int> samples) override;
     void CloseScopeWindows() override;
     // The folder the oscilloscope windows save their pictures in (the task's).

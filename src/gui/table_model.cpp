@@ -21,7 +21,7 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return ToQ(grid_.Cell(index.column(), index.row() + 2));
         case AlignRole:
-            return QChar(grid_.Columns[static_cast<std::size_t>(index.column())].Align);
+            return QChar::fromLatin1(grid_.Columns[static_cast<std::size_t>(index.column())].Align);
         default:
             return {};
     }
@@ -38,7 +38,7 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
         case SubTitleRole:
             return ToQ(grid_.Cell(section, 1));
         case AlignRole:
-            return QChar(grid_.Columns[static_cast<std::size_t>(section)].Align);
+            return QChar::fromLatin1(grid_.Columns[static_cast<std::size_t>(section)].Align);
         case SortMarkRole:
             return grid_.Columns[static_cast<std::size_t>(section)].SortMark;
         default:

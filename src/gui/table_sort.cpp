@@ -7,6 +7,7 @@
 
 #include "core/model/codepage.h"
 #include "core/model/text.h"
+#include "core/platform/ui.h"
 
 namespace zentyl {
 
@@ -57,6 +58,18 @@ struct Sorter {
     bool primary_descending;
     bool secondary_descending;
     std::vector<int>& order;  // order[i] = original index of the row now at position i
+    Ui* ui;                   // shows that a long sort is busy; may be null
+    mutable int calls = 0;
+    mutable int position = 0;
+
+    // Every tenth partition moves the bar one tenth on, wrapping at its end: a long sort shows
+    // activity without slowing down.
+    void Tick() const {
+        if (ui == nullptr || ++calls % 10 != 0) return;
+        position += Ui::ProgressMax / 10;
+        if (position > Ui::ProgressMax) position = 0;
+        ui->SetProgressPosition(position);
+    }
 
     int Compare(int row, int pivot_row) const {
         int r = CompareKeys(primary[row], primary[pivot_row]);
@@ -70,6 +83,7 @@ struct Sorter {
 
     // The classic partition loop; the pivot is the row's key, held by its original index.
     void SortRows(int lo, int hi) const {
+        Tick();
         do {
             int i = lo;
             int j = hi;
@@ -134,27 +148,44 @@ bool ApplyHeaderClick(SortState& state, DataTable& grid, int column, bool ctrl, 
     return true;
 }
 
-void SortTable(SortState& state, DataTable& grid) {
+void SortTable(SortState& state, DataTable& grid, Ui* ui) {
     grid.SortPrimary = state.SortPrimary;
     grid.SortSecondary = state.SortSecondary;
     const int n = grid.RowCount() - DataTable::kHeaderRows;
     const int columns = grid.ColumnCount();
-    if (n > 1 && state.SortPrimary >= 0 && state.SortPrimary < columns &&
-        state.SortSecondary >= 0 && state.SortSecondary < columns) {
-        std::vector<SortKey> primary(static_cast<std::size_t>(n));
-        std::vector<SortKey> secondary(static_cast<std::size_t>(n));
+    const bool sortable = n > 1 && state.SortPrimary >= 0 && state.SortPrimary < columns &&
+                          state.SortSecondary >= 0 && state.SortSecondary < columns;
+    // The keys are those of the table as it stood at the command: showing the progress lets
+    // the window's events in, and nothing they change may reach this sort.
+    std::vector<SortKey> primary;
+    std::vector<SortKey> secondary;
+    if (sortable) {
+        primary.resize(static_cast<std::size_t>(n));
+        secondary.resize(static_cast<std::size_t>(n));
         for (int r = 0; r < n; ++r) {
             primary[static_cast<std::size_t>(r)] =
                 MakeKey(grid.Cell(state.SortPrimary, r + 2), state.SortByData);
             secondary[static_cast<std::size_t>(r)] =
                 MakeKey(grid.Cell(state.SortSecondary, r + 2), state.SortByData);
         }
+    }
+    std::optional<ProgressScope> shown;
+    if (ui != nullptr) {
+        shown.emplace(*ui);
+        // The first letter is a Latin C: the text the operators know, byte for byte.
+        ui->SetProgressText("Cортировка");
+        ui->SetProgressPosition(0);
+    }
+    if (sortable) {
         std::vector<int> order(static_cast<std::size_t>(n));
         std::iota(order.begin(), order.end(), 0);
         const auto& cols = grid.Columns;
-        Sorter sorter{primary, secondary,
+        Sorter sorter{primary,
+                      secondary,
                       cols[static_cast<std::size_t>(state.SortPrimary)].SortMark == 1,
-                      cols[static_cast<std::size_t>(state.SortSecondary)].SortMark == 1, order};
+                      cols[static_cast<std::size_t>(state.SortSecondary)].SortMark == 1,
+                      order,
+                      ui};
         sorter.SortRows(0, n - 1);
         std::vector<TableRow> sorted;
         sorted.reserve(static_cast<std::size_t>(n));

@@ -5,6 +5,8 @@
 
 namespace zentyl {
 
+class Ui;
+
 // The table's sort state; reset to "none" at every task load.
 struct SortState {
     int SortPrimary = -1;
@@ -25,7 +27,8 @@ int CompareCellTexts(std::string_view a, std::string_view b, bool by_data);
 bool ApplyHeaderClick(SortState& state, DataTable& grid, int column, bool ctrl, bool alt);
 
 // Sorts the data rows by the state's two keys and their marks (quicksort with the middle row as
-// pivot, as the table always has); then the arrows follow the sort columns.
-void SortTable(SortState& state, DataTable& grid);
+// pivot, as the table always has); then the arrows follow the sort columns. With a `ui` the
+// progress window shows the sort ("Cортировка") and goes when it ends.
+void SortTable(SortState& state, DataTable& grid, Ui* ui = nullptr);
 
 }  // namespace zentyl

@@ -3,7 +3,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontInfo>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -11,11 +14,26 @@
 #include "core/model/node.h"
 #include "gui/table_painting.h"
 #include "gui/text_views.h"
+#include "gui/wait_cursor.h"
 
 namespace zentyl {
 
 namespace {
 constexpr int kRowHeight = 16;
+// Digits of the grid font the column widths of task files are laid out for.
+constexpr qreal kDesignedDigitWidth = 6.0;
+}  // namespace
+
+QFont GridFont(QFont font) {
+    font.setPointSize(8);
+    const int largest = QFontInfo(font).pixelSize();
+    for (int px = largest; px > 8; --px) {
+        font.setPixelSize(px);
+        const qreal digits = QFontMetricsF(font).horizontalAdvance(QStringLiteral("0123456789"));
+        if (digits <= 10 * kDesignedDigitWidth) return font;
+    }
+    font.setPixelSize(8);
+    return font;
 }
 
 QString HeaderHint() {
@@ -101,16 +119,15 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                   option.state.testFlag(QStyle::State_Selected));
 }
 
-TableView::TableView(DataTable& grid, SortState& sort, QWidget* parent)
+TableView::TableView(DataTable& grid, SortState& sort, Ui& ui, QWidget* parent)
     : QTableView(parent),
       grid_(grid),
       sort_(sort),
+      ui_(ui),
       model_(grid),
       header_(new TwoRowHeader(*this)),
       numbers_(new NumberHeader(*this)) {
-    QFont f = font();
-    f.setPointSize(8);
-    setFont(f);
+    setFont(GridFont(font()));
     setHorizontalHeader(header_);
     setVerticalHeader(numbers_);
     setModel(&model_);
@@ -126,7 +143,51 @@ TableView::TableView(DataTable& grid, SortState& sort, QWidget* parent)
         corner->disconnect();
         corner->installEventFilter(this);
     }
+    CreateHeaderMenu();
     ApplyLayout();
+}
+
+void TableView::CreateHeaderMenu() {
+    header_menu_ = new QMenu(this);
+    header_menu_->setObjectName(QStringLiteral("PopupMenuStringGridDatHeader"));
+    const struct {
+        const char* name;
+        QString text;
+        Qt::KeyboardModifiers modifiers;
+    } items[] = {
+        {"NSortColumn", QStringLiteral("Сортировать по убыванию/возрастанию\tClick"),
+         Qt::NoModifier},
+        {"NSortSecondary", QStringLiteral("Добавить вторичный ключ сортировки\tCtrl+Click"),
+         Qt::ControlModifier},
+        {"NSortByData", QStringLiteral("Сортировать по данным\tAlt+Click"), Qt::AltModifier},
+        {"NSortSecondaryByData",
+         QStringLiteral("Добавить вторичный ключ сортировки по данным\tCtrl+Alt+Click"),
+         Qt::ControlModifier | Qt::AltModifier},
+        {"NCopyColumn", QStringLiteral("Копировать столбец в буфер обмена\tShift+Click"),
+         Qt::ShiftModifier},
+    };
+    for (const auto& item : items) {
+        if (item.modifiers == Qt::ShiftModifier) header_menu_->addSeparator();
+        QAction* action = header_menu_->addAction(item.text);
+        action->setObjectName(QLatin1String(item.name));
+        connect(action, &QAction::triggered, this, [this, modifiers = item.modifiers] {
+            if (menu_column_ >= 0) HeaderClicked(menu_column_, modifiers);
+        });
+    }
+    header_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        ShowHeaderMenu(header_->logicalIndexAt(pos), header_->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TableView::ShowHeaderMenu(int column, const QPoint& global_pos) {
+    if (column < 0 || column >= grid_.ColumnCount()) return;
+    menu_column_ = column;
+    const bool has_rows = grid_.RowCount() > DataTable::kHeaderRows;
+    for (QAction* action : header_menu_->actions()) {
+        if (action->objectName() != QLatin1String("NCopyColumn")) action->setEnabled(has_rows);
+    }
+    header_menu_->popup(global_pos);
 }
 
 void TableView::ApplyLayout() {
@@ -202,9 +263,10 @@ void TableView::HeaderClicked(int column, Qt::KeyboardModifiers modifiers) {
                           modifiers & Qt::AltModifier)) {
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    SortTable(sort_, grid_);
-    QApplication::restoreOverrideCursor();
+    {
+        const WaitCursor busy;
+        SortTable(sort_, grid_, &ui_);
+    }
     Reload();
     emit Sorted();
 }
@@ -248,6 +310,10 @@ bool TableView::eventFilter(QObject* watched, QEvent* event) {
         }
         if (event->type() == QEvent::MouseButtonRelease && (grid_.FixedColumns > 0)) {
             HeaderClicked(0, static_cast<QMouseEvent*>(event)->modifiers());
+            return true;
+        }
+        if (event->type() == QEvent::ContextMenu && (grid_.FixedColumns > 0)) {
+            ShowHeaderMenu(0, static_cast<QContextMenuEvent*>(event)->globalPos());
             return true;
         }
     }

@@ -6,7 +6,11 @@
 #include "gui/table_model.h"
 #include "gui/table_sort.h"
 
+class QMenu;
+
 namespace zentyl {
+
+class Ui;
 
 class TableView;
 
@@ -48,10 +52,12 @@ class CellDelegate : public QStyledItemDelegate {
 
 // The data table: whole-row range selection, header clicks sort (Ctrl: secondary key, Alt: by
 // the value part, Shift: copy the column), changed column widths go back to the COLUMN objects.
+// The header's context menu offers the same commands, since a desktop may keep Alt+click for
+// itself. Sorting shows its progress through `ui`.
 class TableView : public QTableView {
     Q_OBJECT
   public:
-    TableView(DataTable& grid, SortState& sort, QWidget* parent = nullptr);
+    TableView(DataTable& grid, SortState& sort, Ui& ui, QWidget* parent = nullptr);
 
     TableModel& Model() { return model_; }
     DataTable& Grid() { return grid_; }
@@ -81,16 +87,26 @@ class TableView : public QTableView {
 
   private:
     void ApplyLayout();
+    void CreateHeaderMenu();
+    void ShowHeaderMenu(int column, const QPoint& global_pos);
 
     DataTable& grid_;
     SortState& sort_;
+    Ui& ui_;
     TableModel model_;
     CellDelegate delegate_;
     TwoRowHeader* header_;
     NumberHeader* numbers_;
+    QMenu* header_menu_ = nullptr;
+    int menu_column_ = -1;  // the column the header menu was opened on
 };
 
 // The hint shown over the header rows.
 QString HeaderHint();
+
+// The grid's font: the desktop's font at the largest size (up to 8 pt) whose digits are at most
+// 6 pixels wide. Column widths in task files are pixels laid out for a grid font that narrow,
+// so a time stamp then fits its half of a cell with room on both sides.
+QFont GridFont(QFont font);
 
 }  // namespace zentyl

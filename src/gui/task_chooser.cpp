@@ -16,9 +16,11 @@
 #include <algorithm>
 
 #include "core/model/settings.h"
+#include "core/model/task_path.h"
 #include "core/model/text.h"
 #include "core/run/app_context.h"
 #include "gui/dialogs.h"
+#include "gui/screen_place.h"
 #include "gui/text_views.h"
 
 namespace zentyl {
@@ -28,10 +30,12 @@ void OpenHelpFile(const AppContext& app) {
 }
 
 TaskChooser::TaskChooser(AppContext& app, QWidget* parent)
-    : QDialog(parent),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       app_(app),
       combo_(new QComboBox(this)),
       ok_(new QPushButton(QStringLiteral("OK"), this)) {
+    setObjectName(QStringLiteral("FormChooseDat"));
     setWindowTitle(QStringLiteral("Выбор файла задания"));
     auto* menu_bar = new QMenuBar(this);
     file_menu_ = menu_bar->addMenu(QStringLiteral("Файл"));
@@ -39,6 +43,7 @@ TaskChooser::TaskChooser(AppContext& app, QWidget* parent)
     help->addAction(QStringLiteral("Для получения помощи нажмите F1"), this,
                     [this] { OpenHelpFile(app_); });
 
+    combo_->setObjectName(QStringLiteral("ComboBoxDat"));
     combo_->setEditable(true);
     combo_->setToolTip(QStringLiteral("Файлы задания, содержащиеся в текущей папке"));
     combo_->setMinimumWidth(320);
@@ -46,6 +51,9 @@ TaskChooser::TaskChooser(AppContext& app, QWidget* parent)
     browse->setText(QStringLiteral("..."));
     browse->setToolTip(QStringLiteral("Перейти в другое место"));
     auto* cancel = new QPushButton(QStringLiteral("Отменить"), this);
+    ok_->setObjectName(QStringLiteral("ButtonOk"));
+    cancel->setObjectName(QStringLiteral("ButtonCancel"));
+    browse->setObjectName(QStringLiteral("ButtonBrowse"));
     ok_->setEnabled(false);
     ok_->setDefault(true);
 
@@ -87,21 +95,34 @@ void TaskChooser::ListTaskFiles() {
 }
 
 void TaskChooser::ComboTextChanged(const QString& text) {
-    if (text.isEmpty()) return;
-    ChosenFile = FromQ(text);
-    ok_->setEnabled(true);
+    // A name refers to the listed folder; a typed path is split when OK takes it.
+    if (!text.isEmpty()) ChosenFile = FromQ(text);
+    ok_->setEnabled(!text.isEmpty());
+}
+
+void TaskChooser::ShowChoice() {
+    const QSignalBlocker block(combo_);
+    combo_->setEditText(ToQ(ChosenFile));
+    ok_->setEnabled(!ChosenFile.empty());
 }
 
 void TaskChooser::TakeDialogFile(const QString& file_name) {
-    const std::filesystem::path path = PathFromUtf8(FromQ(file_name));
-    ChosenFolder = path.has_parent_path() ? path.parent_path() : app_.ExeDir;
-    ChosenFile = PathToUtf8(path.filename());
-    const QSignalBlocker block(combo_);
-    combo_->setEditText(ToQ(ChosenFile));
-    if (!ChosenFile.empty()) {
-        ok_->setEnabled(true);
-        ok_->setFocus();
-    }
+    const TaskLocation location = LocateTaskArgument(app_.ExeDir, FromQ(file_name));
+    ChosenFolder = location.Folder;
+    ChosenFile = location.FileName;
+    ShowChoice();
+    if (!ChosenFile.empty()) ok_->setFocus();
+}
+
+void TaskChooser::accept() {
+    // What OK loads is what the box shows: its text, a name in the listed folder or a path.
+    const QString text = combo_->currentText();
+    if (text.isEmpty()) return;
+    const TaskLocation location = SplitTaskPath(ChosenFolder, FromQ(text));
+    if (location.FileName.empty()) return;
+    ChosenFolder = location.Folder;
+    ChosenFile = location.FileName;
+    QDialog::accept();
 }
 
 void TaskChooser::OpenRecentFile(int index) {
@@ -121,10 +142,10 @@ namespace {
 // Keeps the file name and as much of the folder as fits, dropping leading folders.
 QString ShortenPath(const QString& path, const QFontMetrics& metrics, int width) {
     if (metrics.horizontalAdvance(path) <= width) return path;
-    QStringList parts = QDir::fromNativeSeparators(path).split('/');
+    QStringList parts = QDir::fromNativeSeparators(path).split(u'/');
     while (parts.size() > 1) {
         parts.removeFirst();
-        const QString candidate = QStringLiteral("…/") + parts.join('/');
+        const QString candidate = QStringLiteral("…/") + parts.join(u'/');
         if (metrics.horizontalAdvance(candidate) <= width || parts.size() == 1) return candidate;
     }
     return path;
@@ -153,7 +174,13 @@ int TaskChooser::exec() {
     RebuildFileMenu();
     if (ChosenFolder.empty()) ChosenFolder = app_.ExeDir;
     ListTaskFiles();
+    ShowChoice();
     return QDialog::exec();
+}
+
+void TaskChooser::showEvent(QShowEvent* event) {
+    CentreOnScreen(*this);
+    QDialog::showEvent(event);
 }
 
 void TaskChooser::keyPressEvent(QKeyEvent* event) {

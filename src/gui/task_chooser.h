@@ -11,7 +11,8 @@ namespace zentyl {
 
 struct AppContext;
 
-// The dialog that picks the task file to load. It only records the choice; callers load.
+// The dialog that picks the task file to load, a fixed-size dialog centred on the screen. It only
+// records the choice; callers load.
 class TaskChooser : public QDialog {
     Q_OBJECT
   public:
@@ -27,14 +28,19 @@ class TaskChooser : public QDialog {
     void OpenRecentFile(int index);
     bool OkEnabled() const;
     int exec() override;
+    // OK: takes the box's text as the choice, split into folder and name.
+    void accept() override;
 
     QComboBox* Combo() const { return combo_; }
     QMenu* FileMenu() const { return file_menu_; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
+    // The box shows ChosenFile, and OK is offered when there is one.
+    void ShowChoice();
     void RebuildFileMenu();
     void Browse();
     void ComboTextChanged(const QString& text);

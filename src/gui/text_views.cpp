@@ -21,6 +21,38 @@ LineView::LineView(QWidget* parent) : QPlainTextEdit(parent) {
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setUndoRedoEnabled(false);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QScrollBar* bar = verticalScrollBar();
+    // Only a move the view did not make itself tells whether the operator left the bottom.
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (!scrolling_) at_end_ = value >= bar->maximum();
+    });
+    // The document grew (or the view was laid out anew): follow when at the end.
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { ScrollToEndIfFollowing(); });
+}
+
+void LineView::SetFollowsEnd(bool follows) {
+    follows_end_ = follows;
+    at_end_ = true;
+    ScrollToEndIfFollowing();
+}
+
+void LineView::ScrollToEndIfFollowing() {
+    if (!follows_end_ || !at_end_) return;
+    QScrollBar* bar = verticalScrollBar();
+    const bool outer = scrolling_;
+    scrolling_ = true;
+    bar->setValue(bar->maximum());
+    scrolling_ = outer;
+}
+
+void LineView::showEvent(QShowEvent* event) {
+    QPlainTextEdit::showEvent(event);
+    ScrollToEndIfFollowing();
+}
+
+void LineView::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    ScrollToEndIfFollowing();
 }
 
 void LineView::PostLine(const std::string& utf8_line) {
@@ -54,15 +86,15 @@ void LineView::Flush() {
         flush_scheduled_ = false;
     }
     if (lines.isEmpty()) return;
-    QScrollBar* bar = verticalScrollBar();
-    const bool at_end = bar->value() == bar->maximum();
     // One insertion for the whole batch keeps the document's layout work linear.
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
+    scrolling_ = true;
     cursor.insertText((line_count_ == 0 ? QString() : QStringLiteral("\n")) +
-                      lines.join(QChar('\n')));
+                      lines.join(u'\n'));
+    scrolling_ = false;
     line_count_ += static_cast<int>(lines.size());
-    if (at_end) bar->setValue(bar->maximum());
+    ScrollToEndIfFollowing();
 }
 
 void LineView::SetLines(const std::vector<std::string>& utf8_lines) {
@@ -71,8 +103,13 @@ void LineView::SetLines(const std::vector<std::string>& utf8_lines) {
     lines.reserve(static_cast<qsizetype>(utf8_lines.size()));
     for (const std::string& line : utf8_lines)
         lines.append(ToQ(line));
-    setPlainText(lines.join(QChar('\n')));
+    scrolling_ = true;
+    setPlainText(lines.join(u'\n'));
+    scrolling_ = false;
     line_count_ = static_cast<int>(lines.size());
+    // A new text starts at its end (a protocol) or its beginning.
+    at_end_ = true;
+    ScrollToEndIfFollowing();
 }
 
 void LineView::ClearLines() {
@@ -80,8 +117,11 @@ void LineView::ClearLines() {
         std::lock_guard lock(mutex_);
         pending_.clear();
     }
+    scrolling_ = true;
     clear();
+    scrolling_ = false;
     line_count_ = 0;
+    at_end_ = true;
 }
 
 int LineView::LineCount() {

@@ -25,14 +25,26 @@ class LineView : public QPlainTextEdit {
     // Shows what was posted so far at once.
     void Flush();
     int LineCount();
+    // A following view keeps its last line in sight as lines arrive and when it is shown; it
+    // stops while the operator has scrolled up and follows again once back at the bottom.
+    void SetFollowsEnd(bool follows);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void ScheduleFlush();
+    void ScrollToEndIfFollowing();
 
     std::mutex mutex_;
     QStringList pending_;
     bool flush_scheduled_ = false;
     int line_count_ = 0;
+    bool follows_end_ = false;
+    // Whether the operator has the bottom in sight (true while he has not scrolled up).
+    bool at_end_ = true;
+    bool scrolling_ = false;  // the view moves itself: not the operator's doing
 };
 
 QString ToQ(const std::string& utf8);

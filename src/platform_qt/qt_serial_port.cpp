@@ -56,6 +56,7 @@ bool QtSerialPort::Open(const std::string& name, int baud) {
 }
 
 void QtSerialPort::Close() {
+    loss_unreported_ = false;
     if (port_ && port_->isOpen()) port_->close();
     if (port_) port_->clearError();
 }
@@ -107,8 +108,15 @@ bool QtSerialPort::DeviceLost() {
     return true;
 }
 
+int QtSerialPort::ReportLoss() {
+    if (!loss_unreported_) return 0;
+    loss_unreported_ = false;
+    return -1;
+}
+
 int QtSerialPort::Write(const std::uint8_t* bytes, int count) {
-    if (!IsOpen() || count <= 0) return 0;
+    if (!IsOpen()) return ReportLoss();
+    if (count <= 0) return 0;
     const qint64 written = port_->write(reinterpret_cast<const char*>(bytes), count);
     if (written < 0) return DeviceLost() ? -1 : 0;
     if (!port_->waitForBytesWritten(WriteTimeoutMs(count)) && DeviceLost()) return -1;
@@ -116,7 +124,8 @@ int QtSerialPort::Write(const std::uint8_t* bytes, int count) {
 }
 
 int QtSerialPort::Read(std::uint8_t* destination, int max) {
-    if (!IsOpen() || max <= 0) return 0;
+    if (!IsOpen()) return ReportLoss();
+    if (max <= 0) return 0;
     if (port_->bytesAvailable() < max) port_->waitForReadyRead(0);
     if (port_->bytesAvailable() == 0 && DeviceLost()) return -1;
     const qint64 n = port_->read(reinterpret_cast<char*>(destination), max);
@@ -128,8 +137,11 @@ bool QtSerialPort::WaitForReadable(int ms) {
     if (port_->bytesAvailable() > 0) return true;
     const bool ready = port_->waitForReadyRead(ms < 0 ? 0 : ms);
     // A vanished device wakes the wait at once with an error: close the port now so that the
-    // caller sees it instead of waiting again.
-    if (!ready && DeviceLost()) return true;
+    // caller sees it instead of waiting again, and have the next Read or Write report it.
+    if (!ready && DeviceLost()) {
+        loss_unreported_ = true;
+        return true;
+    }
     return ready;
 }
 

@@ -33,11 +33,15 @@ class QtSerialPort : public SerialPort {
   private:
     // True when the device is gone; the port is then closed and the reason kept.
     bool DeviceLost();
+    // -1 once after a loss a wait saw (the port is closed by then), else 0.
+    int ReportLoss();
 
     std::unique_ptr<QSerialPort> port_;
     std::string name_;
     int baud_ = 0;
     std::string error_;
+    // A wait closed the port on a loss that no Read or Write has reported yet.
+    bool loss_unreported_ = false;
 };
 
 class QtPortLister : public SerialPortLister {

@@ -16,6 +16,10 @@ constexpr DWORD kWriteMsPerByte = 100;
 constexpr DWORD kWriteMsConstant = 1000;
 // The driver's own buffers: more than the largest answer the exchange reads in one go.
 constexpr DWORD kQueueSize = 4096;
+// A wait also looks at the driver's byte count this often: Wine signals a character on a
+// pseudo-terminal late (tens of milliseconds), which would stretch every exchange. On Windows
+// the event ends the wait first and the looks cost next to nothing.
+constexpr int kLookMs = 1;
 
 std::wstring DevicePath(const std::string& name) {
     if (name.rfind("\\\\", 0) == 0) return win32::Widen(name);
@@ -121,6 +125,7 @@ bool Win32SerialPort::Open(const std::string& name, int baud) {
 }
 
 void Win32SerialPort::Close() {
+    loss_unreported_ = false;
     if (handle_ == INVALID_HANDLE_VALUE) return;
     if (wait_pending_) {
         // The wait's record must not be released while the system may still write to it.
@@ -140,6 +145,17 @@ bool Win32SerialPort::IsOpen() const {
 int Win32SerialPort::Lost(unsigned long code) {
     error_ = win32::ErrorMessage(code);
     Close();
+    return -1;
+}
+
+void Win32SerialPort::LostWhileWaiting(unsigned long code) {
+    Lost(code);
+    loss_unreported_ = true;
+}
+
+int Win32SerialPort::ReportLoss() {
+    if (!loss_unreported_) return 0;
+    loss_unreported_ = false;
     return -1;
 }
 
@@ -167,7 +183,8 @@ long Win32SerialPort::Queued() {
 }
 
 int Win32SerialPort::Write(const std::uint8_t* bytes, int count) {
-    if (!IsOpen() || count <= 0) return 0;
+    if (!IsOpen()) return ReportLoss();
+    if (count <= 0) return 0;
     OVERLAPPED ov{};
     ov.hEvent = H(write_event_);
     ::ResetEvent(ov.hEvent);
@@ -181,7 +198,8 @@ int Win32SerialPort::Write(const std::uint8_t* bytes, int count) {
 }
 
 int Win32SerialPort::Read(std::uint8_t* destination, int max) {
-    if (!IsOpen() || max <= 0) return 0;
+    if (!IsOpen()) return ReportLoss();
+    if (max <= 0) return 0;
     // Only what the driver holds is asked for: not every driver (Wine's, for one) honours the
     // "return at once" timeouts, and a read of nothing could wait.
     const long queued = Queued();
@@ -205,7 +223,7 @@ bool Win32SerialPort::WaitForReadable(int ms) {
     while (IsOpen()) {
         const long queued = Queued();
         if (queued != 0) {
-            if (queued < 0) Lost(::GetLastError());
+            if (queued < 0) LostWhileWaiting(::GetLastError());
             return true;  // data there, or a failure the next Read reports
         }
         if (!wait_pending_) {
@@ -216,8 +234,12 @@ bool Win32SerialPort::WaitForReadable(int ms) {
         }
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        const auto result = win32::WaitForHandleOrStop(
-            wait_event_, static_cast<int>(std::max<long long>(0, left.count())));
+        const int slice = static_cast<int>(std::clamp<long long>(left.count(), 0, kLookMs));
+        const auto result = win32::WaitForHandleOrStop(wait_event_, slice);
+        if (result == win32::WaitResult::TimedOut) {
+            if (Clock::now() >= deadline) return false;
+            continue;  // the byte count is looked at again
+        }
         if (result != win32::WaitResult::Ready) return false;
         if (!EndWait()) return true;
         // Some drivers (Wine's on a pseudo-terminal) also end the wait without a character; wait
@@ -238,7 +260,7 @@ bool Win32SerialPort::StartWait() {
     if (::WaitCommEvent(H(handle_), &wait_->mask, ov)) return false;
     const DWORD error = ::GetLastError();
     if (error != ERROR_IO_PENDING) {
-        Lost(error);
+        LostWhileWaiting(error);
         return false;
     }
     wait_pending_ = true;
@@ -251,7 +273,7 @@ bool Win32SerialPort::EndWait() {
     if (::GetOverlappedResult(H(handle_), &wait_->ov, &ignored, FALSE)) return true;
     const DWORD error = ::GetLastError();
     if (error == ERROR_OPERATION_ABORTED) return true;
-    Lost(error);
+    LostWhileWaiting(error);
     return false;
 }
 

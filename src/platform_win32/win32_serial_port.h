@@ -38,6 +38,10 @@ class Win32SerialPort : public SerialPort {
     bool Configure(int baud);
     // Closes the port after a failure of the device itself, keeping the reason; returns -1.
     int Lost(unsigned long code);
+    // The same for a failure a wait saw: the next Read or Write reports it.
+    void LostWhileWaiting(unsigned long code);
+    // -1 once after a loss a wait saw (the port is closed by then), else 0.
+    int ReportLoss();
     // Bytes the driver holds, or -1 when the device failed.
     long Queued();
     // Starts the received-character wait: false when it ended at once or the device failed.
@@ -54,6 +58,8 @@ class Win32SerialPort : public SerialPort {
     struct PendingWait;
     std::unique_ptr<PendingWait> wait_;
     bool wait_pending_ = false;
+    // A wait closed the port on a loss that no Read or Write has reported yet.
+    bool loss_unreported_ = false;
     std::string name_;
     int baud_ = 0;
     std::string error_;

@@ -51,6 +51,9 @@ ConsoleStopHandler::ConsoleStopHandler(std::atomic<bool>& stop) {
 ConsoleStopHandler::~ConsoleStopHandler() {
     ::SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
     g_flag.store(nullptr);
+    // A request belonged to the run this handler served; left set, it would cut short the next
+    // wait of whatever runs after it.
+    ::ResetEvent(StopEvent());
     ::SetEvent(FinishedEvent());
 }
 

@@ -11,7 +11,8 @@ class AutoModeTest : public GuiTest {
     MainWindow& StartAuto(const std::vector<std::string>& args, int pause_ms) {
         MainWindow& w = Start(args).Window();
         w.SetAutoPause(pause_ms);
-        w.SetExchange([](AppContext& app, Pump&) { app.Log.LogMessage("обмен", LogInfo); });
+        SetExchange(*desktop_,
+                    [](AppContext& app, Pump&) { app.Log.LogMessage("обмен", LogInfo); });
         QObject::connect(&w, &MainWindow::AutoModeFinished, [this] { finished_ = true; });
         w.show();
         w.StartAutoMode();
@@ -60,10 +61,11 @@ TEST_F(AutoModeTest, CaptionBlinksAndKeysOtherThanEscDoNothing) {
     Put("a.dat", SampleTask());
     MainWindow& w = StartAuto({(dir_ / "a.dat").string()}, 2000);
     ASSERT_TRUE(WaitFor([&] { return desktop_->App().task.TaskFileName == "a.dat"; }));
-    w.CaptionTick();
-    const QString first = w.Caption();
-    w.CaptionTick();
-    const QString second = w.Caption();
+    // The caption timer alternates the caption every half second.
+    ASSERT_TRUE(WaitFor([&] { return w.windowTitle().contains(QStringLiteral("'a.dat'")); }));
+    const QString first = w.windowTitle();
+    ASSERT_TRUE(WaitFor([&] { return w.windowTitle() != first; }));
+    const QString second = w.windowTitle();
     EXPECT_NE(first, second);
     EXPECT_TRUE(
         (first + second)

@@ -1,11 +1,21 @@
 #include "gui_support.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScreen>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <fstream>
 #include <sstream>
 
 #include "core/model/codepage.h"
 #include "core/model/text.h"
 #include "tests/unit/model/temp_dir.h"
+#include "gui/object_view.h"
+#include "gui/status_panel.h"
+#include "gui/table_view.h"
+#include "gui/text_views.h"
 
 namespace zentyl::testing {
 
@@ -30,6 +40,73 @@ class QtEnvironment : public ::testing::Environment {
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 }  // namespace
+
+TableView& TableOf(const MainWindow& w) {
+    return Named<TableView>(w, "StringGridDat");
+}
+LineView& ProtocolOf(const MainWindow& w) {
+    return Named<LineView>(w, "MemoLog");
+}
+ObjectView& ObjectViewOf(const MainWindow& w) {
+    return Named<ObjectView>(w, "MemoObjectList");
+}
+QTabWidget& TabsOf(const MainWindow& w) {
+    return Named<QTabWidget>(w, "PageControl");
+}
+QTreeWidget& HistoryListOf(const MainWindow& w) {
+    return Named<QTreeWidget>(w, "ListViewLaunchHistory");
+}
+QTreeWidget& ArchiveListOf(const MainWindow& w) {
+    return Named<QTreeWidget>(w, "ListViewArchives");
+}
+
+QString PanelText(const MainWindow& w, const char* name) {
+    return Named<StatusPanel>(w, name).text();
+}
+
+void ClickTool(MainWindow& w, const char* action) {
+    QWidget* button = Named<QToolBar>(w, "ToolBarMain").widgetForAction(&Named<QAction>(w, action));
+    if (button == nullptr) throw std::runtime_error(std::string("no button for ") + action);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void ChooseFromMenu(QWidget& target, const QPoint& at, const char* menu, const char* item) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target.mapToGlobal(at));
+    QApplication::sendEvent(&target, &event);
+    QMenu* shown = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String(menu) && top->isVisible())
+            shown = qobject_cast<QMenu*>(top);
+    }
+    if (shown == nullptr) throw std::runtime_error(std::string("menu not shown: ") + menu);
+    QAction& action = Named<QAction>(*shown, item);
+    if (!action.isEnabled()) {
+        shown->close();
+        throw std::runtime_error(std::string("menu item disabled: ") + item);
+    }
+    shown->close();
+    action.trigger();
+}
+
+::testing::AssertionResult CentredOnScreen(const QWidget& window) {
+    const QPoint centre = window.screen()->availableGeometry().center();
+    const QPoint mine = window.frameGeometry().center();
+    if ((mine - centre).manhattanLength() <= 2) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "centre at " << mine.x() << "," << mine.y()
+                                         << ", the screen's at " << centre.x() << "," << centre.y();
+}
+
+void SetExchange(Desktop& desktop, ExchangeRoutine exchange) {
+    ChannelEntries& channels = desktop.Session().Driver().Hooks().Channels;
+    channels = ChannelEntries{};
+    channels.RunLocalPlcIConcentrators = [&desktop, exchange = std::move(exchange)](TNode&) {
+        exchange(desktop.App(), desktop.Session().GetPump());
+    };
+}
+
+std::string GuiTest::LastOutcome() {
+    return std::string(OutcomeText(desktop_->Session().Driver().Outcome()));
+}
 
 std::string SampleTask() {
     return "OBJECTS\r\n"

@@ -306,10 +306,7 @@ class ScopeSimTest : public ScopeWindowTest {
     void Run(MainWindow& w) {
         w.RunTask();
         ASSERT_TRUE(WaitFor([&] { return !w.RunInProgress(); }, 60000));
-        EXPECT_EQ(LastOutcomeText(), "Passed");
-    }
-    std::string LastOutcomeText() {
-        return std::string(OutcomeText(desktop_->Session().Driver().Outcome()));
+        EXPECT_EQ(LastOutcome(), "Passed");
     }
     bool Logged(const std::string& text) {
         for (const std::string& line : desktop_->App().Log.Lines())

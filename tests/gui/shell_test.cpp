@@ -1,24 +1,35 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
+#include <QProcess>
+#include <QScrollBar>
 #include <QSet>
 #include <QSystemTrayIcon>
 #include <functional>
 
 #include "core/model/ini_file.h"
+#include "core/model/text.h"
 #include "core/table/data_table.h"
 #include "gui/progress_window.h"
+#include "gui/status_panel.h"
 #include "gui/table_view.h"
 #include "gui/task_chooser.h"
 #include "gui/text_views.h"
 #include "gui_support.h"
+#include "sim/sim_process.h"
 
 namespace zentyl::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The file-change watch and the clock tick every second.
+constexpr int kOneTick = 1300;
 
 class ShellTest : public GuiTest {
   protected:
@@ -30,39 +41,39 @@ class ShellTest : public GuiTest {
 
 TEST_F(ShellTest, ChangedFileIsAskedAboutUntilReloaded) {
     Put("a.dat", SampleTask());
-    MainWindow& w = Open("a.dat");
-    w.ClockTick();
+    Open("a.dat");
+    QTest::qWait(kOneTick);  // the watch ticks every second
     EXPECT_TRUE(dialogs_.asked.isEmpty());
 
     Put("a.dat", SampleTask() + "");  // rewritten by "another program"
     TouchLater("a.dat");
     dialogs_.answers = {QMessageBox::Cancel};
-    w.ClockTick();
-    ASSERT_EQ(dialogs_.asked.size(), 1);
+    ASSERT_TRUE(WaitFor([&] { return dialogs_.asked.size() == 1; }));
     EXPECT_EQ(
         dialogs_.asked[0],
         QStringLiteral(
             "Файл задания 'a.dat'\r\nбыл изменён внешним редактором.\r\nЗагрузить новую версию?"));
-    w.ClockTick();  // Cancel: asked again on the next tick
+    // Cancel: asked again on the next tick
+    ASSERT_TRUE(WaitFor([&] { return dialogs_.asked.size() == 2; }));
     EXPECT_EQ(dialogs_.asked.size(), 2);
 
     dialogs_.answers = {QMessageBox::Ok};
-    w.ClockTick();
-    w.ClockTick();  // reloaded: no more questions
+    ASSERT_TRUE(WaitFor([&] { return dialogs_.asked.size() == 3; }));
+    QTest::qWait(2 * kOneTick);  // reloaded: no more questions
     EXPECT_EQ(dialogs_.asked.size(), 3);
 }
 
 TEST_F(ShellTest, ChangedFileIsNotAskedAboutDuringARun) {
     Put("a.dat", SampleTask());
     MainWindow& w = Open("a.dat");
-    w.SetExchange([](AppContext&, Pump& pump) {
+    SetExchange(*desktop_, [](AppContext&, Pump& pump) {
         for (;;)
             pump.PumpWait(20);
     });
-    w.RunAction().trigger();
+    ClickTool(w, "ToolButtonRefresh");
     ASSERT_TRUE(w.RunInProgress());
     TouchLater("a.dat");
-    w.ClockTick();
+    QTest::qWait(2 * kOneTick);
     EXPECT_TRUE(dialogs_.asked.isEmpty());
     w.RequestStop();
     ASSERT_TRUE(WaitFor([&] { return !w.RunInProgress(); }));
@@ -74,7 +85,7 @@ TEST_F(ShellTest, AFailingWindowCommandIsShownNotFatal) {
     w.SetAsqExport([](AppContext&) -> std::string {
         throw std::runtime_error("папка недоступна для записи");
     });
-    w.ExportData(1);
+    Named<QAction>(w, "PopupMenuCopyTarvexMoscow").trigger();
     ASSERT_EQ(dialogs_.asked.size(), 1);
     EXPECT_TRUE(dialogs_.asked[0].contains(QStringLiteral("папка недоступна для записи")));
     EXPECT_EQ(dialogs_.icons[0], QMessageBox::Critical);
@@ -85,7 +96,9 @@ TEST_F(ShellTest, ClosingWithUnsavedEditsAnsweredNoStillWritesThePosition) {
     Put("a.dat", SampleTask());
     MainWindow& w = Open("a.dat");
     const std::string before = ReadTaskFile("a.dat");
-    w.MarkModified();
+    // An unsaved edit: a column made wider.
+    TableOf(w).horizontalHeader()->resizeSection(2, 150);
+    ASSERT_TRUE(TableOf(w).StoreWidths());
     dialogs_.answers = {QMessageBox::No};
     EXPECT_TRUE(w.close());
     ASSERT_EQ(dialogs_.asked.size(), 1);
@@ -112,7 +125,7 @@ TEST_F(ShellTest, LoadingRecordsTheRecentFileAndTheChooserOffersIt) {
         chooser.accept();
     });
     w.OpenTask();
-    EXPECT_EQ(w.Caption().isEmpty(), false);
+    EXPECT_EQ(w.windowTitle().isEmpty(), false);
     EXPECT_EQ(desktop_->App().task.TaskFileName, "b.dat");
     EXPECT_EQ(desktop_->App().task.TaskDir, dir_);
 }
@@ -160,35 +173,69 @@ TEST_F(ShellTest, ProtocolViewTakesLinesFromAnotherThreadInOrder) {
     });
     writer.join();
     EXPECT_EQ(view.LineCount(), 20000);
-    const QStringList lines = view.toPlainText().split('\n');
+    const QStringList lines = view.toPlainText().split(u'\n');
     ASSERT_EQ(lines.size(), 20000);
     EXPECT_EQ(lines.front(), QStringLiteral("0"));
     EXPECT_EQ(lines.back(), QStringLiteral("19999"));
 }
 
-TEST_F(ShellTest, ScreenshotOfTheMainWindowWithTheExampleTask) {
+// What the operator sees of the main window: the window and whatever stands on top of it.
+QImage PictureOf(QWidget& window) {
+    QImage picture = window.grab().toImage();
+    QPainter painter(&picture);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == &window || !top->isVisible()) continue;
+        painter.drawPixmap(top->frameGeometry().topLeft() - window.frameGeometry().topLeft(),
+                           top->grab());
+    }
+    return picture;
+}
+
+TEST_F(ShellTest, ScreenshotOfTheMainWindowAfterARunOfTheExampleAgainstTheSimulator) {
     const char* source = std::getenv("ZENTYL_SOURCE_DIR");
     const char* binary = std::getenv("ZENTYL_BINARY_DIR");
-    fs::path example = source ? fs::path(source) / "examples" / "demo.dat" : fs::path();
-    std::error_code ec;
-    if (example.empty() || !fs::exists(example, ec)) {
-        example = Put("demo.dat", SampleTask());
-    } else {
-        fs::copy_file(example, dir_ / "demo.dat", ec);
-        example = dir_ / "demo.dat";
+    ASSERT_NE(source, nullptr);
+    fs::copy_file(fs::path(source) / "examples" / "demo.dat", dir_ / "demo.dat");
+    // The example's table shows March 2024: the simulated network lives then.
+    sim::SimProcess sim(ZENTYL_SIM_EXE,
+                        {"--clock", "2024-03-28 10:00:00", (dir_ / "demo.dat").string()});
+    const std::string pty = sim.PtyPath("line1");
+    std::string text = ReadTaskFile("demo.dat");
+    text.replace(text.find("PORT=COM1"), 9, "PORT=" + pty);
+    Put("demo.dat", text);
+
+    Start().Session().PortOptions.replace = true;
+    desktop_->Session().PortOptions.replacement = {pty};
+    MainWindow& w = Open("demo.dat");
+    ClickTool(w, "ToolButtonRefresh");
+    ASSERT_TRUE(WaitFor([&] { return !w.RunInProgress(); }, 60000));
+    EXPECT_EQ(LastOutcome(), "Passed");
+    w.RefreshDisplays();
+    QTest::qWait(100);
+
+    // No progress window, the protocol at its end, every status panel whole.
+    EXPECT_FALSE(desktop_->Progress().isVisible());
+    LineView& protocol = ProtocolOf(w);
+    EXPECT_EQ(TabsOf(w).currentWidget(), &protocol);
+    EXPECT_GT(protocol.verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(protocol.verticalScrollBar()->value(), protocol.verticalScrollBar()->maximum());
+    for (const StatusPanel* panel : w.findChildren<StatusPanel*>()) {
+        EXPECT_GE(panel->contentsRect().width(),
+                  QFontMetrics(panel->font()).horizontalAdvance(panel->text()))
+            << FromQ(panel->objectName());
     }
+
     const fs::path png = (binary ? fs::path(binary) : dir_) / "zentyl-main-window.png";
-    Desktop& desktop = Start();
-    ASSERT_TRUE(desktop.Screenshot(example, QString::fromStdString(png.string())));
+    ASSERT_TRUE(PictureOf(w).save(QString::fromStdString(png.string()), "PNG"));
     const QImage image(QString::fromStdString(png.string()));
     EXPECT_GE(image.width(), 800);
     EXPECT_GE(image.height(), 500);
 
     // The picture shows the example's table with its meters, not a blank window: the table's
     // part of the picture carries text (dark pixels) in more than a couple of colours.
-    EXPECT_GE(desktop.Window().Grid().RowCount() - DataTable::kHeaderRows, 4);
-    QWidget& table = desktop.Window().Table();
-    const QRect area(table.mapTo(&desktop.Window(), QPoint(0, 0)), table.size());
+    EXPECT_GE(Grid().RowCount() - DataTable::kHeaderRows, 4);
+    QWidget& table = TableOf(w);
+    const QRect area(table.mapTo(&w, QPoint(0, 0)), table.size());
     ASSERT_TRUE(image.rect().contains(area)) << area.x() << "," << area.y();
     int dark = 0;
     QSet<QRgb> colours;
@@ -201,6 +248,39 @@ TEST_F(ShellTest, ScreenshotOfTheMainWindowWithTheExampleTask) {
     }
     EXPECT_GE(dark, 500) << "no text in the table";
     EXPECT_GE(colours.size(), 8) << "a flat picture";
+}
+
+TEST_F(ShellTest, ScreenshotCommandLeavesTheSettingsAloneAndFailsForAMissingTask) {
+    Put("a.dat", SampleTask());
+    Put("Zentyl.ini", "[RecentFiles]\r\n1=old.dat\r\n2=/elsewhere/other.dat\r\n");
+    const std::string settings = ReadTaskFile("Zentyl.ini");
+    const QString png = ToQ(PathToUtf8(dir_ / "shot.png"));
+    Desktop& desktop = Start();
+    EXPECT_EQ(desktop.Screenshot(dir_ / "a.dat", png), "");
+    EXPECT_TRUE(QFileInfo::exists(png));
+    EXPECT_EQ(ReadTaskFile("Zentyl.ini"), settings);
+
+    const QString missing_png = ToQ(PathToUtf8(dir_ / "missing.png"));
+    const std::string failure = desktop.Screenshot(dir_ / "missing.dat", missing_png);
+    EXPECT_NE(failure.find("не существует"), std::string::npos) << failure;
+    EXPECT_FALSE(QFileInfo::exists(missing_png));
+    EXPECT_EQ(ReadTaskFile("Zentyl.ini"), settings);
+}
+
+TEST_F(ShellTest, ScreenshotCommandExitsWithAFailureForAMissingTask) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(ZENTYL_GUI_EXE),
+                  {QStringLiteral("--screenshot"), ToQ(PathToUtf8(dir_ / "shot.png")),
+                   ToQ(PathToUtf8(dir_ / "missing.dat"))});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.exitCode(), 0);
+    const QString error = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_TRUE(error.contains(QStringLiteral("не существует"))) << FromQ(error);
+    EXPECT_FALSE(fs::exists(dir_ / "shot.png"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The desktop program against zentyl-sim over real pseudo-terminals: the exchange runs on the
 // worker thread while the window lives.
+#include <QToolBar>
+
 #include "gui/table_view.h"
 #include "gui/text_views.h"
 #include "gui_support.h"
@@ -43,8 +45,8 @@ class SimRunTest : public GuiTest {
         return Open("net.dat");
     }
     bool ProtocolHas(MainWindow& w, const QString& text) {
-        w.Protocol().Flush();
-        return w.Protocol().toPlainText().contains(text);
+        ProtocolOf(w).Flush();
+        return ProtocolOf(w).toPlainText().contains(text);
     }
     void TearDown() override {
         desktop_.reset();
@@ -56,19 +58,19 @@ class SimRunTest : public GuiTest {
 
 TEST_F(SimRunTest, ARunReadsTheMeterAndStoresTheResult) {
     MainWindow& w = OpenAgainstSim(kQuickNetwork);
-    w.RunAction().trigger();
+    ClickTool(w, "ToolButtonRefresh");
     ASSERT_TRUE(w.RunInProgress());
     ASSERT_TRUE(WaitFor([&] { return !w.RunInProgress(); }, 60000));
-    EXPECT_EQ(w.LastOutcome(), "Passed");
+    EXPECT_EQ(LastOutcome(), "Passed");
     EXPECT_TRUE(ProtocolHas(w, QStringLiteral("Концентратор 2FFF, счётчик 101, получено")));
     EXPECT_NE(ReadTaskFile("net.dat").find("BINDATA="), std::string::npos);
-    EXPECT_TRUE(w.Table().isVisible());
-    EXPECT_EQ(w.Grid().RowCount(), 3);
+    EXPECT_TRUE(TableOf(w).isVisible());
+    EXPECT_EQ(Grid().RowCount(), 3);
 }
 
 TEST_F(SimRunTest, EscStopsTheExchangeAndTheWindowStaysAlive) {
     MainWindow& w = OpenAgainstSim(kSlowNetwork);
-    w.RunAction().trigger();
+    ClickTool(w, "ToolButtonRefresh");
     ASSERT_TRUE(WaitFor([&] { return ProtocolHas(w, QStringLiteral("2FFF")); }, 60000));
     bool timer_fired = false;
     QTimer::singleShot(10, [&] { timer_fired = true; });
@@ -76,10 +78,94 @@ TEST_F(SimRunTest, EscStopsTheExchangeAndTheWindowStaysAlive) {
     EXPECT_TRUE(w.RunInProgress());
     QTest::keyClick(&w, Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return !w.RunInProgress(); }, 30000));
-    EXPECT_EQ(w.LastOutcome(), "User Stop");
+    EXPECT_EQ(LastOutcome(), "User Stop");
     EXPECT_NE(ReadTaskFile("net.dat").find("Выполнение задания прервано пользователем."),
               std::string::npos);
 }
+
+// A PLC-II concentrator that already holds the mailbox's segments and knows one node more than
+// the task. The first segment holds an answer from an earlier run, the second none.
+constexpr const char* kMailboxNetwork =
+    "OBJECTS\r\n"
+    "\tTYPE=PLC_II_CONCENTRATOR; ADDR=3F01; SIM_PRELOAD=YES; SIM_NODES=0012A0C0:E-440\r\n"
+    "\t\tTYPE=COMMAND; RUN=GET_DATA_AUTO; SIZE=32\r\n"
+    "\t\tTYPE=MAILBOX; ADDR=0012A0B1; PROTOCOL=E-410\r\n"
+    "\t\t\tTYPE=SEGMENT; RUN=GET_ENERGY; PERIOD=DAY; REQ=27; "
+    "ANS=2700000001000000020000000000000000; TIMEDATE=000000000218\r\n"
+    "\t\t\tTYPE=SEGMENT; RUN=GET_POWER; PERIOD=DAY; REQ=26\r\n"
+    "INTERFACE\r\n"
+    "\tTYPE=TABLE\r\n"
+    "\t\tTYPE=COLUMN; TITLE=A; VALUE=PROPERTY; FILTER=ADDR\r\n"
+    "LOG\r\n";
+
+// What the keys held while Run is clicked do to a PLC-II run.
+struct HeldKeysCase {
+    const char* name;
+    Qt::KeyboardModifiers modifiers;
+    bool m_key;
+    std::vector<const char*> logged;      // in the protocol
+    std::vector<const char*> not_logged;  // not in it
+    const char* saved;                    // in the saved task
+};
+
+void PrintTo(const HeldKeysCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeldKeysRun : public SimRunTest, public ::testing::WithParamInterface<HeldKeysCase> {};
+
+TEST_P(HeldKeysRun, KeysHeldAtTheClickReachTheRun) {
+    const HeldKeysCase& c = GetParam();
+    MainWindow& w = OpenAgainstSim(kMailboxNetwork);
+    QWidget* button = nullptr;
+    for (QToolBar* bar : w.findChildren<QToolBar*>()) {
+        if (QWidget* b = bar->widgetForAction(&w.RunAction())) button = b;
+    }
+    ASSERT_NE(button, nullptr);
+    if (c.m_key) QTest::keyPress(&w, Qt::Key_M);
+    QTest::mouseClick(button, Qt::LeftButton, c.modifiers);
+    if (c.m_key) QTest::keyRelease(&w, Qt::Key_M);
+    ASSERT_TRUE(w.RunInProgress());
+    ASSERT_TRUE(WaitFor([&] { return !w.RunInProgress(); }, 60000));
+    EXPECT_EQ(w.LastOutcome(), "Passed");
+    w.Protocol().Flush();
+    const QString protocol = w.Protocol().toPlainText();
+    for (const char* text : c.logged)
+        EXPECT_TRUE(protocol.contains(QString::fromUtf8(text))) << text << "\n"
+                                                                << protocol.toStdString();
+    for (const char* text : c.not_logged)
+        EXPECT_FALSE(protocol.contains(QString::fromUtf8(text))) << text;
+    EXPECT_NE(ReadTaskFile("net.dat").find(c.saved), std::string::npos) << ReadTaskFile("net.dat");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, HeldKeysRun,
+    ::testing::Values(
+        // A plain click reads every answer; the new node's mailbox reads the current energy.
+        HeldKeysCase{"NoKey",
+                     Qt::NoModifier,
+                     false,
+                     {"считывание ответов.", "segment 0: получено 17 байт."},
+                     {"все прежние запросы удалены."},
+                     "RUN=GET_ENERGY; PERIOD=DAY\r\n"},
+        // Shift loads the requests instead of reading.
+        HeldKeysCase{"Shift",
+                     Qt::ShiftModifier,
+                     false,
+                     {"все прежние запросы удалены.", "'SET_SEG_REQ' (7 байт): 1B-B1-A0-12-00-01"},
+                     {"считывание ответов."},
+                     "ADDR=0012A0C0"},
+        // Ctrl asks only for the answer still missing; the earlier one stays.
+        HeldKeysCase{"Ctrl",
+                     Qt::ControlModifier,
+                     false,
+                     {"segment 1: получено 3 байт."},
+                     {"segment 0: получено"},
+                     "ANS=2700000001000000020000000000000000"},
+        // M gives the new node's mailbox the energy of the month.
+        HeldKeysCase{
+            "M", Qt::NoModifier, true, {"считывание ответов."}, {}, "RUN=GET_ENERGY.SUM/M"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zentyl::testing

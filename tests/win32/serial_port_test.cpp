@@ -123,5 +123,32 @@ TEST(Win32SerialPortTest, AVanishingDeviceClosesThePort) {
     EXPECT_EQ(port.Write(&byte, 1), 0);
 }
 
+// Here only waits look at the port until the device is gone, so the wait is what meets the
+// hang-up (on a loaded machine the usual case: the terminal is gone before the reader looks).
+// The port closes there, and the next read still reports the loss.
+TEST(Win32SerialPortTest, ALossThatAWaitSeesIsReportedByTheNextRead) {
+    const std::string name = testing::TestPort("ZENTYL_TEST_VANISH2_PORT");
+    if (name.empty()) GTEST_SKIP() << "no second vanishing COM port (run through with-sim-ports)";
+    Win32SerialPort port;
+    ASSERT_TRUE(port.Open(name, 38400)) << port.ErrorText();
+    const std::vector<std::uint8_t> probe =
+        testing::WireBytes(testing::BuildFrame(0xFFFF, 0x2F06, 0x86));
+    ASSERT_EQ(port.Write(probe.data(), static_cast<int>(probe.size())), 10);
+
+    const auto start = std::chrono::steady_clock::now();
+    while (port.IsOpen() && Since(start) < Ms(20000)) {
+        port.WaitForReadable(100);
+        std::this_thread::sleep_for(Ms(10));  // the answer's first half may sit there meanwhile
+    }
+    ASSERT_FALSE(port.IsOpen()) << "the device never vanished";
+    EXPECT_FALSE(port.ErrorText().empty());
+    std::uint8_t buffer[64];
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), -1);
+    // Reported once; after that the port is simply closed.
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0);
+    EXPECT_EQ(port.Write(buffer, 1), 0);
+    EXPECT_FALSE(port.WaitForReadable(10));
+}
+
 }  // namespace
 }  // namespace zentyl

@@ -4,10 +4,10 @@
 
 #include "core/exchange/conveyor.h"
 #include "core/exchange/session_errors.h"
+#include "core/log/run_log.h"
 #include "core/model/node.h"
 #include "core/model/text.h"
 #include "core/plc1/plc1_names.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 

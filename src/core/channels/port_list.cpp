@@ -1,9 +1,9 @@
 #include "core/channels/local_port.h"
 #include "core/channels/port_names.h"
 #include "core/exchange/session_errors.h"
+#include "core/log/run_log.h"
 #include "core/model/node.h"
 #include "core/platform/serial_port.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 

@@ -5,10 +5,8 @@
 namespace zentyl {
 
 void ChannelPump::PumpWait(int ms) {
-    if (port_.IsOpen())
-        port_.WaitForReadable(ms);
-    else if (tcp_.IsOpen())
-        tcp_.WaitForReadable(ms);
+    if (ByteLink* link = link_.InUse())
+        link->WaitForReadable(ms);
     else
         clock_.Sleep(ms);
     if (host_hook_) host_hook_();

@@ -37,13 +37,13 @@ void Conveyor::ResetConveyor() {
     ErrorCount = 0;
     GoodAnswerCount = 0;
     buffer_.Clear();
-    if (com_port_.IsOpen()) com_port_.PurgeInput();
+    SerialPort& port = link_.ComPort();
+    if (port.IsOpen()) port.PurgeInput();
 }
 
 void Conveyor::RunConveyor(int initial_pool, int later_pool) {
     current_pool_ = std::min(initial_pool, pending_.Count());
-    serial_in_use_ = com_port_.IsOpen();
-    tcp_in_use_ = !serial_in_use_ && tcp_client_.IsOpen();
+    in_use_ = link_.InUse();
     do {
         // Wait for the line only when nothing can be sent right away; a request that can be
         // admitted goes out at once instead of after a fixed poll period.
@@ -97,53 +97,41 @@ void Conveyor::WriteToChannel(const RequestRecord& request) {
         bytes = request.frame.data() + FrameOffsetInArea;
         count = request.frame[FrameOffsetInArea + 7] + 9;
     }
-    int written = 0;
-    if (com_port_.IsOpen()) {
-        written = com_port_.Write(bytes, count);
-        if (written < 0 && !com_port_.IsOpen()) ChannelLost(com_port_.ErrorText());
-    } else if (tcp_client_.IsOpen()) {
-        written = tcp_client_.Send(bytes, count);
-        if (written < 0 && !tcp_client_.IsOpen()) ChannelLost(tcp_client_.ErrorText());
-    }
+    if (in_use_ == nullptr) return;
+    const int written = in_use_->Write(bytes, count);
+    if (written < 0 && in_use_->Lost()) ChannelLost(in_use_->ErrorText());
     if (written > 0) counters_.TotalSent += written;
 }
 
 int Conveyor::ReadComPort(std::uint8_t* destination, int max) {
-    const int count = com_port_.Read(destination, max);
+    return ReadLink(link_.SerialLine(), destination, max);
+}
+
+int Conveyor::ReadLink(ByteLink& link, std::uint8_t* destination, int max) {
+    const int count = link.Read(destination, max);
     if (count < 0) {
-        if (!com_port_.IsOpen()) ChannelLost(com_port_.ErrorText());
+        if (link.Lost()) ChannelLost(link.ErrorText());
         return 0;
     }
     counters_.TotalReceived += count;
-    carrier_watch_.Feed(destination, count);
+    if (link_.MayCarryModemText(link)) carrier_watch_.Feed(destination, count);
     return count;
 }
 
 void Conveyor::Receive() {
     const int room = buffer_.Room();
-    if (room == 0) return;
-    int count = 0;
-    if (com_port_.IsOpen()) {
-        count = ReadComPort(scratch_.data(), room);
-    } else if (tcp_client_.IsOpen()) {
-        count = tcp_client_.Receive(scratch_.data(), room);
-        if (count < 0) {
-            if (!tcp_client_.IsOpen()) ChannelLost(tcp_client_.ErrorText());
-            count = 0;
-        }
-        counters_.TotalReceived += count;
-    }
+    if (room == 0 || in_use_ == nullptr) return;
+    const int count = ReadLink(*in_use_, scratch_.data(), room);
     if (count > 0) {
         session_.LastReceive = clock_.MonotonicMs();
         buffer_.Append(scratch_.data(), count);
     }
 }
 
-// A channel that was open when the run began and is closed now went away under us (a wait or
-// a read saw the device or the peer vanish).
+// The link the run began on went away under us (a wait or a read saw the device or the peer
+// vanish).
 void Conveyor::CheckChannel() {
-    if (serial_in_use_ && !com_port_.IsOpen()) ChannelLost(com_port_.ErrorText());
-    if (tcp_in_use_ && !tcp_client_.IsOpen()) ChannelLost(tcp_client_.ErrorText());
+    if (in_use_ != nullptr && in_use_->Lost()) ChannelLost(in_use_->ErrorText());
 }
 
 void Conveyor::CutAnswers() {
@@ -205,7 +193,7 @@ void Conveyor::CheckSessionLimits() {
 }
 
 void Conveyor::ChannelLost(const std::string& what) {
-    serial_in_use_ = tcp_in_use_ = false;
+    in_use_ = nullptr;
     std::string text = "Связь с устройством потеряна, обмен прерван.";
     if (!what.empty()) text += " (" + what + ")";
     log_.LogMessage(text, LogError);

@@ -10,36 +10,35 @@
 //     conveyor.EnqueueRequest(&node, handler, frame, 200, true);   // any number of these
 //     conveyor.RunConveyor(1, 1);                                  // one request in flight
 //
-// Channel choice: the serial port when it is open, else the TCP connection when it is open,
-// else nothing is written or read (the requests then run into their timeouts).
+// Channel: each run goes over the link the channel's exchange is using (ChannelLink::InUse);
+// with no line open nothing is written or read and the requests run into their timeouts.
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "core/exchange/carrier_watch.h"
+#include "core/exchange/channel_link.h"
 #include "core/exchange/channel_session.h"
 #include "core/exchange/frame.h"
 #include "core/exchange/receive_buffer.h"
 #include "core/exchange/record_array.h"
 #include "core/exchange/request_record.h"
+#include "core/log/run_log.h"
 #include "core/platform/clock.h"
 #include "core/platform/pump.h"
-#include "core/platform/serial_port.h"
-#include "core/platform/tcp_client.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 
 class Conveyor {
   public:
-    Conveyor(RunLog& log, ByteCounters& counters, Clock& clock, Pump& pump, SerialPort& com_port,
-             TcpClient& tcp_client, ChannelSession& session)
+    // The pump should wait on the same ChannelLink.
+    Conveyor(RunLog& log, ByteCounters& counters, Clock& clock, Pump& pump, ChannelLink& link,
+             ChannelSession& session)
         : log_(log),
           counters_(counters),
           clock_(clock),
           pump_(pump),
-          com_port_(com_port),
-          tcp_client_(tcp_client),
+          link_(link),
           session_(session) {}
     Conveyor(const Conveyor&) = delete;
     Conveyor& operator=(const Conveyor&) = delete;
@@ -90,8 +89,9 @@ class Conveyor {
     const ReceiveBuffer& Received() const { return buffer_; }
     int CurrentPool() const { return current_pool_; }
     ChannelSession& Session() { return session_; }
-    SerialPort& ComPort() { return com_port_; }
-    TcpClient& Tcp() { return tcp_client_; }
+    SerialPort& ComPort() { return link_.ComPort(); }
+    TcpClient& Tcp() { return link_.Tcp(); }
+    ChannelLink& Link() { return link_; }
     RunLog& Log() { return log_; }
     Clock& GetClock() { return clock_; }
 
@@ -107,22 +107,21 @@ class Conveyor {
     void ExpireRequests();
     void CheckSessionLimits();
     void WriteToChannel(const RequestRecord& request);
+    int ReadLink(ByteLink& link, std::uint8_t* destination, int max);
     [[noreturn]] void ChannelLost(const std::string& what);
 
     RunLog& log_;
     ByteCounters& counters_;
     Clock& clock_;
     Pump& pump_;
-    SerialPort& com_port_;
-    TcpClient& tcp_client_;
+    ChannelLink& link_;
     ChannelSession& session_;
 
     TRecordArray<RequestRecord> pending_;
     TRecordArray<RequestRecord> active_;
     TRecordArray<AnswerRecord> answers_;
     int current_pool_ = 0;
-    bool serial_in_use_ = false;  // the channel the current run started on
-    bool tcp_in_use_ = false;
+    ByteLink* in_use_ = nullptr;  // the link the current run started on
     ReceiveBuffer buffer_;
     FrameArea cut_{};
     std::array<std::uint8_t, ReceiveBuffer::Capacity> scratch_{};

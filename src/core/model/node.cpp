@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 
 #include "core/model/text.h"
 
@@ -93,7 +94,8 @@ TNode::~TNode() {
     while (!pending.empty()) {
         std::unique_ptr<TNode> n = std::move(pending.back());
         pending.pop_back();
-        for (auto& c : n->children_) pending.push_back(std::move(c));
+        for (auto& c : n->children_)
+            pending.push_back(std::move(c));
         n->children_.clear();
     }
 }
@@ -125,10 +127,33 @@ void TNode::MoveChild(int from, int to) {
     children_.insert(children_.begin() + to, std::move(node));
 }
 
-void TNode::DeleteChild(TNode* child) { Detach(child).reset(); }
+void TNode::ReorderChildren(const std::vector<TNode*>& order) {
+    const std::size_t n = children_.size();
+    if (order.size() != n) throw std::invalid_argument("ReorderChildren: not every child named");
+    for (std::size_t i = 0; i < n; ++i)
+        children_[i]->index_hint_ = i;
+    std::vector<bool> taken(n, false);
+    for (const TNode* child : order) {
+        if (child == nullptr || child->parent_ != this || taken[child->index_hint_])
+            throw std::invalid_argument("ReorderChildren: not a permutation of the children");
+        taken[child->index_hint_] = true;
+    }
+    std::vector<std::unique_ptr<TNode>> next;
+    next.reserve(n);
+    for (const TNode* child : order)
+        next.push_back(std::move(children_[child->index_hint_]));
+    children_ = std::move(next);
+    for (std::size_t i = 0; i < n; ++i)
+        children_[i]->index_hint_ = i;
+}
+
+void TNode::DeleteChild(TNode* child) {
+    Detach(child).reset();
+}
 
 void TNode::DeleteChildren() {
-    while (!children_.empty()) DeleteChild(children_.back().get());
+    while (!children_.empty())
+        DeleteChild(children_.back().get());
 }
 
 std::unique_ptr<TNode> TNode::Detach(TNode* child) {
@@ -239,7 +264,9 @@ void TNode::SetProp(std::string_view name, std::string_view value) {
     }
 }
 
-void TNode::SetPropInt(std::string_view name, long long value) { SetProp(name, IntToStr(value)); }
+void TNode::SetPropInt(std::string_view name, long long value) {
+    SetProp(name, IntToStr(value));
+}
 
 void TNode::DeleteProp(std::string_view name) {
     const int i = FindPropLine(Props, name);
@@ -256,8 +283,12 @@ void SetLinesFromText(std::vector<std::string>& lines, std::string_view text) {
 }
 }  // namespace
 
-void TNode::SetPropsText(std::string_view text) { SetLinesFromText(Props, text); }
-void TNode::SetInfoText(std::string_view text) { SetLinesFromText(Info, text); }
+void TNode::SetPropsText(std::string_view text) {
+    SetLinesFromText(Props, text);
+}
+void TNode::SetInfoText(std::string_view text) {
+    SetLinesFromText(Info, text);
+}
 
 void TNode::Assign(const TNode& source) {
     Props = source.Props;
@@ -265,7 +296,9 @@ void TNode::Assign(const TNode& source) {
     CellHandler = source.CellHandler;
 }
 
-bool TNode::IsType(std::string_view type) const { return GetProp("TYPE", "") == type; }
+bool TNode::IsType(std::string_view type) const {
+    return GetProp("TYPE", "") == type;
+}
 
 bool TNode::HasCellHandler() {
     bool found = false;
@@ -274,7 +307,9 @@ bool TNode::HasCellHandler() {
     return found;
 }
 
-bool TNode::IsBinDataType() const { return EqualsNoCase(GetProp("TYPE", ""), kBinDataType); }
+bool TNode::IsBinDataType() const {
+    return EqualsNoCase(GetProp("TYPE", ""), kBinDataType);
+}
 
 std::string TNode::RenderCell(TNode& column) {
     bool found = false;
@@ -316,7 +351,8 @@ int TNode::CountCellNodes() {
         TNode* n = stack.back();
         stack.pop_back();
         if (n->HasCellHandler()) ++count;
-        for (auto& c : n->children_) stack.push_back(c.get());
+        for (auto& c : n->children_)
+            stack.push_back(c.get());
     }
     return count;
 }
@@ -354,7 +390,8 @@ TNode* TNode::FindNext(Match match, WalkMode mode, const TNode* start) {
     if (parent_) {
         top = parent_;
         if (mode == wmTree) {
-            while (top->parent_) top = top->parent_;
+            while (top->parent_)
+                top = top->parent_;
         }
     }
     for (TNode* n = NextPreOrder(this, top); n; n = NextPreOrder(n, top)) {

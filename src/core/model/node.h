@@ -16,7 +16,7 @@ enum WalkMode { wmTree = 0, wmBranch = 1, wmChildren = 2 };
 // One object of a task tree. All of its data are text properties in file order; the node owns
 // its children and knows its parent.
 class TNode {
-public:
+  public:
     TNode() = default;
     ~TNode();
     TNode(const TNode&) = delete;
@@ -38,6 +38,9 @@ public:
     TNode* Child(int index) const { return children_[static_cast<std::size_t>(index)].get(); }
     int IndexOf(const TNode* child) const;
     void MoveChild(int from, int to);
+    // Puts the children into the given order, which must name every child exactly once
+    // (std::invalid_argument otherwise, with the children untouched).
+    void ReorderChildren(const std::vector<TNode*>& order);
     // Destroys the child with its subtree.
     void DeleteChild(TNode* child);
     void DeleteChildren();
@@ -73,7 +76,7 @@ public:
     TNode* FindNextCellNode(WalkMode mode, const TNode* start);
     void PruneEmptyNodes();
 
-private:
+  private:
     template <class Match>
     TNode* FindNext(Match match, WalkMode mode, const TNode* start);
 

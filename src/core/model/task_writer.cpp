@@ -302,14 +302,17 @@ SaveResult SaveTaskFile(Task& task, const std::vector<std::string>& protocol, Da
                                       writer.InPlaceReason() + ").");
         }
     }
+    // The change watch compares against the file just written, whatever becomes of its archive
+    // copy: the program's own save is never taken for an edit by another program.
+    result.FileWritten = true;
+    std::error_code ec;
+    const auto age = std::filesystem::last_write_time(path, ec);
+    if (!ec) task.TaskFileAge = age;
     std::string error;
     if (!ArchiveTaskFile(task, result.ArchiveCopy, error)) {
         result.Error = error;
         return result;
     }
-    std::error_code ec;
-    const auto age = std::filesystem::last_write_time(path, ec);
-    if (!ec) task.TaskFileAge = age;
     result.Ok = true;
     return result;
 }

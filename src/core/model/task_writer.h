@@ -23,7 +23,8 @@ std::string TaskFileText(const Task& task, DateTime now,
 
 struct SaveResult {
     bool Ok = false;
-    std::string Error;  // one line, UTF-8
+    bool FileWritten = false;  // the task file itself was written (its archive copy may not be)
+    std::string Error;         // one line, UTF-8
     std::filesystem::path ArchiveCopy;
     // What the protocol should tell about this save (UTF-8, one line each): objects left out
     // (Notes) and the file rewritten in place (Warnings).
@@ -32,8 +33,8 @@ struct SaveResult {
 };
 
 // Writes the task file (temporary file + rename), then its archive copy. The protocol lines go
-// into the LOG section first. On success TaskFileAge is updated. Nothing is written to a
-// read-only task file.
+// into the LOG section first. Once the file is written TaskFileAge is its new time, also when
+// the archive copy then fails. Nothing is written to a read-only task file.
 SaveResult SaveTaskFile(Task& task, const std::vector<std::string>& protocol, DateTime now);
 
 }  // namespace zentyl

@@ -8,7 +8,7 @@ namespace zentyl {
 // Time as the core sees it: a monotonic millisecond counter for timeouts, the local wall clock
 // for protocol lines, stamps and file names, and plain (non-interruptible) sleeps.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual std::int64_t MonotonicMs() = 0;
     virtual DateTime Now() = 0;

@@ -10,7 +10,9 @@ namespace zentyl {
 //
 // Failure model: an operation on a port that is not open does nothing (Write/Read return 0).
 // When the device itself goes away (unplugged adapter, closed pseudo-terminal), the failing
-// Read or Write returns -1 and the port is closed, so IsOpen() turns false.
+// Read or Write returns -1 and the port is closed, so IsOpen() turns false. A loss that
+// WaitForReadable sees closes the port as well and ends the wait; the next Read or Write then
+// returns -1, so a caller that reads after each wait cannot take the loss for silence.
 class SerialPort {
   public:
     virtual ~SerialPort() = default;
@@ -38,7 +40,7 @@ class SerialPort {
     // Copies up to max bytes that have already arrived; never blocks; 0 when nothing is there,
     // -1 when the device failed.
     virtual int Read(std::uint8_t* destination, int max) = 0;
-    // Waits up to ms for input; returns true as soon as some is readable.
+    // Waits up to ms for input; returns true as soon as some is readable (or the device is lost).
     virtual bool WaitForReadable(int ms) = 0;
 
     virtual std::string ErrorText() const = 0;

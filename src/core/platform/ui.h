@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <span>
 #include <string>
 
@@ -19,6 +20,8 @@ class Ui {
     // Position within 0..ProgressMax.
     virtual void SetProgressPosition(int position) = 0;
     static constexpr int ProgressMax = 100;
+    // The long operation that showed progress is over: the progress display goes away.
+    virtual void HideProgress() {}
     // Replaces the clipboard content with a text (UTF-8). Headless programs have no clipboard.
     virtual void SetClipboardText(const std::string& /*text*/) {}
     // Shows a captured line signal (its 1024 samples) in a new oscilloscope window with this
@@ -28,6 +31,26 @@ class Ui {
     }
     // Closes every oscilloscope window opened so far (a new run is starting).
     virtual void CloseScopeWindows() {}
+
+  private:
+    friend class ProgressScope;
+    std::atomic<int> progress_depth_{0};
+};
+
+// Held for the length of a long operation that reports progress (loading, building, sorting).
+// When the outermost one ends, however it ends (an exception included), the progress display
+// is hidden; nested operations leave it to their caller, so it does not flicker in between.
+class ProgressScope {
+  public:
+    explicit ProgressScope(Ui& ui) : ui_(ui) { ++ui_.progress_depth_; }
+    ~ProgressScope() {
+        if (--ui_.progress_depth_ == 0) ui_.HideProgress();
+    }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+  private:
+    Ui& ui_;
 };
 
 // Answers every question with a fixed answer and ignores progress.

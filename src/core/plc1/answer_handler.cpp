@@ -3,13 +3,13 @@
 #include "core/exchange/frame.h"
 #include "core/exchange/hex.h"
 #include "core/exchange/request_record.h"
+#include "core/log/run_log.h"
 #include "core/model/node.h"
 #include "core/model/text.h"
 #include "core/plc1/answer_lines.h"
 #include "core/plc1/frame_mask.h"
 #include "core/plc1/meter_data.h"
 #include "core/plc1/plc1_names.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 namespace {

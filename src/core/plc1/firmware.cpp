@@ -5,13 +5,13 @@
 #include <iterator>
 
 #include "core/exchange/conveyor.h"
+#include "core/log/run_log.h"
 #include "core/model/node.h"
 #include "core/model/text.h"
 #include "core/plc1/answer_lines.h"
 #include "core/plc1/plc1_names.h"
 #include "core/plc1/queue.h"
 #include "core/plc1/requests.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 namespace {

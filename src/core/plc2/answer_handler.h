@@ -24,6 +24,10 @@ void HandleSignalPage(PlcIIContext& ctx, RequestRecord& record);
 // The answers to GET_SEG_STATUS, GET_SEG_REQ and GET_SEG_ANS (codes 0x9A, 0x9B, 0x9C).
 void HandleMailboxAnswer(PlcIIContext& ctx, const PlcIIAnswer& answer, TNode* segment);
 
+// The line of a GET_MOD_CONFIG answer (L = 8: revision and platform; L = 5: unknown; other
+// lengths: none).
+void LogModuleConfiguration(PlcIIContext& ctx, const PlcIIAnswer& answer, int address);
+
 // The configuration text of a GET_CONFIG answer's flags ("MODE=MASTER, DLS").
 std::string ConfigModeText(int flags);
 

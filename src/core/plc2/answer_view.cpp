@@ -1,14 +1,16 @@
 #include "core/plc2/answer_view.h"
 
+#include <algorithm>
+
 #include "core/exchange/conveyor.h"
 #include "core/exchange/frame.h"
 #include "core/exchange/hex.h"
 #include "core/exchange/request_record.h"
+#include "core/log/run_log.h"
 #include "core/model/text.h"
 #include "core/plc1/answer_lines.h"
 #include "core/plc1/frame_mask.h"
 #include "core/plc2/plc2_context.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 
@@ -56,6 +58,20 @@ std::string ConcentratorText(int address) {
 
 void LogInfoLine(PlcIIContext& ctx, const std::string& text) {
     ctx.conveyor.Log().LogMessage(text, LogInfo);
+}
+
+std::vector<std::uint32_t> LogNodeListPage(PlcIIContext& ctx, const PlcIIAnswer& page,
+                                           int address) {
+    // Bytes of an ID cut short at the end of the page are no node.
+    const int count = (page.length - 2) / 4;
+    LogInfoLine(ctx, ConcentratorText(address) + ", получена страница #" +
+                         IntToStr(page.payload[1]) + " со списком из " + IntToStr(count) +
+                         " узлов.");
+    std::vector<std::uint32_t> ids;
+    ids.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        ids.push_back(page.IdAt(2 + 4 * i));
+    return ids;
 }
 
 bool CheckNoAnswer(PlcIIContext& ctx, const RequestRecord& record) {

@@ -2,6 +2,7 @@
 // One matched PLC-II answer as the handlers read it, and the texts every handler shares.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zentyl {
 
@@ -36,6 +37,9 @@ std::string Dashed(const std::uint8_t* bytes, int count);
 std::string ConcentratorText(int address);
 
 void LogInfoLine(PlcIIContext& ctx, const std::string& text);
+// A node-list page (code 0x90, L > 1): its line "Концентратор A, получена страница #n со
+// списком из k узлов." and the k whole node IDs it carries, in page order.
+std::vector<std::uint32_t> LogNodeListPage(PlcIIContext& ctx, const PlcIIAnswer& page, int address);
 
 // Gate mode only: the gate reports that the device behind it did not answer (an empty
 // Envelope). Logs it (an error when an answer was expected) and returns true.

@@ -6,6 +6,7 @@
 
 #include "core/exchange/conveyor.h"
 #include "core/exchange/hex.h"
+#include "core/log/run_log.h"
 #include "core/model/node.h"
 #include "core/model/text.h"
 #include "core/plc1/plc1_names.h"
@@ -15,7 +16,6 @@
 #include "core/plc2/network_survey.h"
 #include "core/plc2/plc2_names.h"
 #include "core/plc2/queue.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 namespace {
@@ -133,6 +133,7 @@ void Wait(PlcIIContext& ctx, const TNode& command) {
 
 void StartSignalCapture(PlcIIContext& ctx, TNode* node, std::uint16_t address, int timeout_ms) {
     ctx.lists.SignalSamples.fill(200);
+    ctx.lists.SignalNotReadySince.reset();
     const std::uint8_t page = 0;
     QueuePlcIIFrame(ctx, node, HandleSignalPage, address, plc2::kSignalPage, &page, 1, timeout_ms);
 }

@@ -4,6 +4,7 @@
 
 #include "core/exchange/conveyor.h"
 #include "core/exchange/request_record.h"
+#include "core/log/run_log.h"
 #include "core/model/codepage.h"
 #include "core/model/node.h"
 #include "core/model/text.h"
@@ -12,7 +13,6 @@
 #include "core/plc2/answer_view.h"
 #include "core/plc2/plc2_names.h"
 #include "core/plc2/queue.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 namespace {
@@ -38,17 +38,14 @@ void AttachInfoEntry(PlcIIContext& ctx, TNode& mailbox, const std::string& name)
 
 void NewMailboxes(PlcIIContext& ctx, const PlcIIAnswer& x, TNode& concentrator, int address,
                   const RequestRecord& record) {
-    const int count = (x.length - 2) / 4;
-    LogInfoLine(ctx, ConcentratorText(address) + ", получена страница #" + IntToStr(x.payload[1]) +
-                         " со списком из " + IntToStr(count) + " узлов.");
+    const std::vector<std::uint32_t> ids = LogNodeListPage(ctx, x, address);
     std::unordered_set<std::uint32_t> known;
     for (int i = 0; i < concentrator.ChildCount(); ++i) {
         const TNode& child = *concentrator.Child(i);
         if (child.IsType("MAILBOX"))
             known.insert(static_cast<std::uint32_t>(child.GetPropHex("ADDR", 0)));
     }
-    for (int i = 0; i < count; ++i) {
-        const std::uint32_t id = x.IdAt(2 + 4 * i);
+    for (const std::uint32_t id : ids) {
         if (!known.insert(id).second) continue;
         const std::string name = Hex8(id);
         TNode* mailbox = AddChild(concentrator, "TYPE=MAILBOX\nADDR=" + name);
@@ -81,18 +78,24 @@ void NodeConfiguration(PlcIIContext& ctx, const PlcIIAnswer& x, TNode& mailbox, 
     if (x.length == 8) {
         const std::uint8_t platform = x.payload[6];
         mailbox.SetProp("PROTOCOL", platform == 1 ? "E-410" : platform == 2 ? "E-440" : "XXX");
-        LogInfoLine(ctx, ConcentratorText(address) + ", получена конфигурация узла " +
-                             Hex8(x.IdAt(1)) + ": Rev." + IntToStr(x.payload[5] >> 4) + "." +
-                             IntToStr(x.payload[5] & 15) + ", " +
-                             std::string(PlatformName(platform)));
-    } else if (x.length == 5) {
-        LogInfoLine(ctx, ConcentratorText(address) + ", конфигурация узла " + Hex8(x.IdAt(1)) +
-                             " неизвестна");
     }
+    LogModuleConfiguration(ctx, x, address);
     AddSegments(ctx, mailbox);
 }
 
 }  // namespace
+
+void LogModuleConfiguration(PlcIIContext& ctx, const PlcIIAnswer& x, int address) {
+    if (x.length == 8) {
+        LogInfoLine(ctx, ConcentratorText(address) + ", получена конфигурация узла " +
+                             Hex8(x.IdAt(1)) + ": Rev." + IntToStr(x.payload[5] >> 4) + "." +
+                             IntToStr(x.payload[5] & 15) + ", " +
+                             std::string(PlatformName(x.payload[6])));
+    } else if (x.length == 5) {
+        LogInfoLine(ctx, ConcentratorText(address) + ", конфигурация узла " + Hex8(x.IdAt(1)) +
+                             " неизвестна");
+    }
+}
 
 std::string SegmentTemplateText(const std::string& line) {
     // The reader drops blanks and separators at both ends before it splits.

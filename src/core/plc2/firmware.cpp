@@ -1,11 +1,11 @@
 #include "core/plc1/firmware.h"
 #include "core/exchange/conveyor.h"
+#include "core/log/run_log.h"
 #include "core/model/node.h"
 #include "core/plc1/command_file.h"
 #include "core/plc2/answer_handler.h"
 #include "core/plc2/commands.h"
 #include "core/plc2/queue.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 

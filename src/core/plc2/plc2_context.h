@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/plc2/run_keys.h"
 #include "core/plc2/run_lists.h"
-#include "core/run/run_state.h"
 
 namespace zentyl {
 

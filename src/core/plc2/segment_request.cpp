@@ -5,11 +5,11 @@
 
 #include "core/exchange/conveyor.h"
 #include "core/exchange/hex.h"
+#include "core/log/run_log.h"
 #include "core/model/node.h"
 #include "core/model/text.h"
 #include "core/plc1/meter_texts.h"
 #include "core/plc2/mailbox_requests.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 

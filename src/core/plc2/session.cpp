@@ -1,11 +1,11 @@
 #include "core/plc2/session.h"
 
 #include "core/exchange/conveyor.h"
+#include "core/log/run_log.h"
 #include "core/model/node.h"
 #include "core/plc2/commands.h"
 #include "core/plc2/mailbox_requests.h"
 #include "core/plc2/network_survey.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log/run_log.h"
 #include "core/model/archive.h"
 #include "core/model/command_line.h"
 #include "core/model/ini_file.h"
@@ -12,7 +13,6 @@
 #include "core/model/version.h"
 #include "core/platform/clock.h"
 #include "core/platform/ui.h"
-#include "core/run/run_log.h"
 #include "core/run/text_view.h"
 
 namespace zentyl {

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/log/run_log.h"
 #include "core/model/task.h"
 #include "core/platform/clock.h"
 #include "core/platform/ui.h"
 #include "core/run/channel_entries.h"
-#include "core/run/run_log.h"
 #include "core/run/run_state.h"
 
 namespace zentyl {

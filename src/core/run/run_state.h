@@ -3,15 +3,9 @@
 #include <string>
 
 #include "core/platform/date_time.h"
+#include "core/plc2/run_keys.h"
 
 namespace zentyl {
-
-// Keys held down when the run command was given; read by the PLC-II parts.
-struct RunKeys {
-    bool Shift = false;  // load requests
-    bool Ctrl = false;   // read only what is missing
-    bool M = false;      // new mailboxes read monthly instead of current energy
-};
 
 // The flags and run-wide values one run shares with the channels, the window and the signal
 // handler. StopRequested and Running are atomics because a window or a signal handler sets or

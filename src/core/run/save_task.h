@@ -1,6 +1,6 @@
 #pragma once
+#include "core/log/run_log.h"
 #include "core/model/task_writer.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 

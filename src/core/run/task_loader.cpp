@@ -10,6 +10,7 @@
 #include "core/model/launch_history.h"
 #include "core/model/settings.h"
 #include "core/model/task_migrate.h"
+#include "core/model/task_path.h"
 #include "core/model/task_reader.h"
 #include "core/model/text.h"
 
@@ -211,14 +212,16 @@ LoadOutcome AnalyseTaskFile(AppContext& app) {
 
 LoadOutcome LoadTask(AppContext& app, const fs::path& folder, const std::string& file_name) {
     Task& task = app.task;
+    const ProgressScope shown(app.ui);
     const TaskIdentity previous(task);
-    task.TaskFileName = file_name;
-    task.TaskDir = folder;
+    const TaskLocation location = SplitTaskPath(folder, file_name);
+    task.TaskFileName = location.FileName;
+    task.TaskDir = location.Folder;
     task.TaskFileAge.reset();
     app.ui.SetProgressText("Чтение файла задания");
     app.ui.SetProgressPosition(0);
     std::string info_problem;
-    task.InfoEntries = ReadInfoEntries(folder, &info_problem);
+    task.InfoEntries = ReadInfoEntries(task.TaskDir, &info_problem);
     task.NotFoundHolder->DeleteChildren();
 
     LoadOutcome outcome;
@@ -233,7 +236,11 @@ LoadOutcome LoadTask(AppContext& app, const fs::path& folder, const std::string&
     if (app.BuildTable) app.BuildTable(app);
 
     if (app.RecordRecentFiles) {
-        PushRecentFile(app.RecentList, RecentFileEntry(folder, file_name, app.ExeDir));
+        // The list is taken from the settings as they are now: a program that never showed the
+        // chooser (auto mode) must not write its empty list over the operator's.
+        app.RecentList = ReadRecentFiles(app.Settings);
+        PushRecentFile(app.RecentList,
+                       RecentFileEntry(location.Folder, location.FileName, app.ExeDir));
         WriteRecentFiles(app.Settings, app.RecentList);
         app.Settings.Save();
     }

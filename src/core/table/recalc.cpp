@@ -236,6 +236,7 @@ void CalcBalanceGroups(TableEnv& env) {
 }
 
 void RecalcTable(TableEnv& env) {
+    const ProgressScope shown(env.ui);
     const std::vector<RowFacts> facts = ReadRowFacts(env);
     CalcColumns(env, facts);
     CalcBalanceGroups(env, facts);

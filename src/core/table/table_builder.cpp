@@ -200,6 +200,8 @@ void FillTableRow(TableEnv& env, int row) {
 }
 
 void FillTable(TableEnv& env) {
+    // The progress window goes when the table is built, also when building fails.
+    const ProgressScope shown(env.ui);
     DataTable& table = env.table;
     {
         RowProgress progress(env.ui, "Построение таблицы");

@@ -11,11 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/conveyor.h"
 #include "core/exchange/frame_cutter.h"
 #include "core/exchange/session_errors.h"
-#include "core/run/run_log.h"
+#include "tests/support/exchange_rig.h"
 #include "tests/support/fake_channels.h"
 #include "tests/support/frame_builders.h"
 
@@ -55,24 +53,17 @@ void CutAll(const Bytes& stream, bool gate) {
 }
 
 void RunExchange(const std::vector<Bytes>& chunks, bool gate, int pool) {
-    VirtualClock clock;
-    FakeSerialPort port(clock);
-    FakeTcpClient tcp(clock);
-    ByteCounters counters;
-    RunLog log(clock, counters);
-    ChannelSession session;
-    session.GateMode = gate;
-    session.MaxTime = 1000000;
-    session.MaxIdle = 1000000;
-    std::atomic<bool> stop{false};
-    ChannelPump pump(clock, port, tcp, stop);
-    Conveyor conveyor(log, counters, clock, pump, port, tcp, session);
-    port.Open("ttyFUZZ", 38400);
+    ExchangeRig<VirtualClock, FakeSerialPort, FakeTcpClient> rig;
+    rig.session.GateMode = gate;
+    rig.session.MaxTime = 1000000;
+    rig.session.MaxIdle = 1000000;
+    rig.port.Open("ttyFUZZ", 38400);
+    Conveyor& conveyor = rig.conveyor;
     conveyor.MaxErrors = 1000;
 
     std::int64_t at = 1;
     for (const Bytes& chunk : chunks)
-        port.Line.DeliverAt(at += 5, chunk);
+        rig.port.Line.DeliverAt(at += 5, chunk);
     int follow_ups = 4;
     AnswerHandler handler = [&](RequestRecord& r) {
         ++conveyor.GoodAnswerCount;

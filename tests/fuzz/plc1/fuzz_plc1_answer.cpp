@@ -8,10 +8,10 @@
 
 #include "core/exchange/frame.h"
 #include "core/exchange/request_record.h"
+#include "core/log/run_log.h"
 #include "core/model/node.h"
 #include "core/platform/clock.h"
 #include "core/plc1/answer_handler.h"
-#include "core/run/run_log.h"
 
 namespace {
 

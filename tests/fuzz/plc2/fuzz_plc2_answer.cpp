@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/conveyor.h"
 #include "core/model/node.h"
 #include "core/plc2/answer_handler.h"
+#include "core/plc2/network_survey.h"
 #include "core/plc2/queue.h"
-#include "core/run/run_log.h"
+#include "tests/support/exchange_rig.h"
 #include "tests/support/fake_channels.h"
+#include "tests/support/virtual_clock.h"
 
 namespace {
 
@@ -29,8 +29,10 @@ void Fill(Frame& frame, std::uint16_t sender, std::uint16_t receiver, const std:
     SealFrame(frame);
 }
 
-constexpr PlcIIHandler kHandlers[] = {HandlePlcIIAnswer, HandleDataAutoPage, HandleSignalPage,
-                                      HandleSetParentAnswer, HandleSetParentListAnswer};
+constexpr PlcIIHandler kHandlers[] = {
+    HandlePlcIIAnswer,     HandleDataAutoPage,        HandleSignalPage,
+    HandleSetParentAnswer, HandleSetParentListAnswer, HandleNodeListPage,
+    HandleNodeTreePage,    HandleParentTablePage,     HandleDuplicatesPage};
 
 }  // namespace
 
@@ -60,17 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     segment->SetPropsText("TYPE=SEGMENT\nRUN=GET_ENERGY\nANS=01\nTIMEDATE=02");
     TNode* nodes[] = {segment, mailbox, command, nullptr};
 
-    testing::VirtualClock clock;
-    testing::FakeSerialPort port(clock);
-    testing::FakeTcpClient tcp(clock);
-    ByteCounters counters;
-    RunLog log(clock, counters);
-    ChannelSession session;
+    testing::ExchangeRig<testing::VirtualClock, testing::FakeSerialPort, testing::FakeTcpClient>
+        rig;
+    ChannelSession& session = rig.session;
     session.GateMode = (flags & 0x02) != 0;
-    std::atomic<bool> stop{false};
-    ChannelPump pump(clock, port, tcp, stop);
-    Conveyor conveyor(log, counters, clock, pump, port, tcp, session);
+    Conveyor& conveyor = rig.conveyor;
     PlcIIRunLists lists;
+    lists.DuplicatesList = {"0012A0B1= 2F02R"};
+    lists.NodeList = {"0012A0B1"};
     if (flags & 0x80) lists.DataAutoMap = {";TYPE=SEGMENT; RUN=GET_ENERGY/D;;"};
     const std::vector<std::string> info = {"0012A0B2=дом; кв. 1"};
     PlcIIContext ctx{conveyor, lists};

@@ -1,23 +1,21 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/conveyor.h"
 #include "core/exchange/session_errors.h"
-#include "core/run/run_log.h"
 #include "src/platform_qt/qt_serial_port.h"
 #include "src/platform_qt/qt_tcp_client.h"
+#include "tests/support/exchange_rig.h"
 #include "tests/support/frame_builders.h"
 #include "tests/support/frame_responder.h"
 
 namespace zentyl::testing {
 
 // A Conveyor on the real clock and the real Qt serial port and TCP client.
-class RealConveyorTest : public ::testing::Test {
+class RealConveyorTest : public ::testing::Test,
+                         protected ExchangeRig<RealTimeClock, QtSerialPort, QtTcpClient> {
   protected:
     static constexpr std::uint16_t kConcentrator = 0x2FFF;
 
@@ -53,15 +51,6 @@ class RealConveyorTest : public ::testing::Test {
         return n;
     }
 
-    Clock& clock = SystemClock();
-    QtSerialPort port;
-    QtTcpClient tcp;
-    ByteCounters counters;
-    RunLog log{clock, counters};
-    ChannelSession session;
-    std::atomic<bool> stop{false};
-    ChannelPump pump{clock, port, tcp, stop};
-    Conveyor conveyor{log, counters, clock, pump, port, tcp, session};
     std::vector<std::string> lines;
     std::vector<std::uint8_t> answers;
 };

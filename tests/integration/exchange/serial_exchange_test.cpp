@@ -46,6 +46,20 @@ TEST_F(SerialExchangeTest, VanishingPortEndsTheExchangeAndIsReported) {
     EXPECT_FALSE(port.IsOpen());
 }
 
+// The wait, not a read, is the first to meet the hang-up: the port closes there, and the next
+// read still reports the loss instead of taking it for silence.
+TEST_F(SerialExchangeTest, ALossThatAWaitSeesIsReportedByTheNextRead) {
+    pty.CloseMaster();
+    EXPECT_TRUE(port.WaitForReadable(20000));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_FALSE(port.ErrorText().empty());
+    std::uint8_t buffer[16];
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), -1);
+    // Reported once; after that the port is simply closed.
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0);
+    EXPECT_EQ(port.Write(buffer, 1), 0);
+}
+
 TEST_F(SerialExchangeTest, ResetDiscardsWaitingInput) {
     const std::uint8_t noise[] = {1, 2, 3, 4, 5};
     ASSERT_EQ(::write(pty.MasterFd(), noise, sizeof noise), 5);

@@ -3,25 +3,22 @@
 // network on pseudo-terminals.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/channels/local_session.h"
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/conveyor.h"
 #include "core/model/node.h"
-#include "core/platform/clock.h"
-#include "core/run/run_log.h"
 #include "sim/sim_network.h"
 #include "src/platform_qt/qt_serial_port.h"
 #include "src/platform_qt/qt_tcp_client.h"
+#include "tests/support/exchange_rig.h"
+#include "tests/integration/plc1/sim_watch.h"
 
 namespace zentyl::testing {
 
-class SimSessionTest : public ::testing::Test {
+class SimSessionTest : public ::testing::Test,
+                       protected ExchangeRig<RealTimeClock, QtSerialPort, QtTcpClient> {
   protected:
     SimSessionTest() {
         log.OnLine = [this](const std::string& line) {
@@ -30,12 +27,10 @@ class SimSessionTest : public ::testing::Test {
         };
     }
 
-    // Starts the simulated network (a task text, "\n" between lines, tabs as written) on a
-    // wall clock that stands still, so two networks report the same readings.
+    // Starts the simulated network (a task text, "\n" between lines, tabs as written) on the
+    // watch's clock, which stands still unless the test moves it.
     std::unique_ptr<sim::SimNetwork> StartSim(const std::string& task) {
-        sim::SimOptions options;
-        options.wall = [] { return DateTime::FromCalendar({2026, 3, 14, 10, 7, 0, 0}); };
-        return sim::SimNetwork::StartFromTaskText("OBJECTS\r\n" + task, std::move(options));
+        return sim::SimNetwork::StartFromTaskText("OBJECTS\r\n" + task, watch.Options());
     }
     // The program's task: lines of "level<TAB>props" become the object tree.
     TNode* Add(TNode& parent, const std::string& props) {
@@ -63,22 +58,11 @@ class SimSessionTest : public ::testing::Test {
         return all;
     }
 
-    Clock& clock = SystemClock();
-    QtSerialPort port;
-    QtTcpClient tcp;
-    ByteCounters counters;
-    RunLog log{clock, counters};
-    ChannelSession session;
-    std::atomic<bool> stop{false};
-    std::function<void()> on_pass;
-    ChannelPump pump{clock, port, tcp, stop, [this] {
-                         if (on_pass) on_pass();
-                     }};
-    Conveyor conveyor{log, counters, clock, pump, port, tcp, session};
     PlcIContext ctx{conveyor, {}, nullptr, nullptr};
     PortState ports;
     std::unique_ptr<TNode> root = TNode::CreateRoot();
     std::vector<std::string> lines;
+    SimWatch watch;
 };
 
 }  // namespace zentyl::testing

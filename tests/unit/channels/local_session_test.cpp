@@ -2,13 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/conveyor.h"
 #include "core/exchange/session_errors.h"
 #include "core/model/node.h"
-#include "core/run/run_log.h"
+#include "tests/support/exchange_rig.h"
 #include "tests/support/fake_channels.h"
 #include "tests/support/frame_builders.h"
 
@@ -18,7 +14,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // A fake line with one concentrator behind one port name at one speed.
-class LocalSessionTest : public ::testing::Test {
+class LocalSessionTest : public ::testing::Test,
+                         protected ExchangeRig<VirtualClock, FakeSerialPort, FakeTcpClient> {
   protected:
     LocalSessionTest() {
         log.OnLine = [this](const std::string& line) {
@@ -63,18 +60,6 @@ class LocalSessionTest : public ::testing::Test {
     Bytes probe_reply;
     bool silent_after_probe = false;
 
-    VirtualClock clock;
-    FakeSerialPort port{clock};
-    FakeTcpClient tcp{clock};
-    ByteCounters counters;
-    RunLog log{clock, counters};
-    ChannelSession session;
-    std::atomic<bool> stop{false};
-    std::function<void()> on_pass;
-    ChannelPump pump{clock, port, tcp, stop, [this] {
-                         if (on_pass) on_pass();
-                     }};
-    Conveyor conveyor{log, counters, clock, pump, port, tcp, session};
     PlcIContext ctx{conveyor, {}, nullptr, nullptr};
     PortState ports;
     std::unique_ptr<TNode> root = TNode::CreateRoot();

@@ -1,14 +1,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/conveyor.h"
 #include "core/exchange/session_errors.h"
-#include "core/run/run_log.h"
+#include "tests/support/exchange_rig.h"
 #include "tests/support/fake_channels.h"
 #include "tests/support/frame_builders.h"
 #include "tests/support/virtual_clock.h"
@@ -16,7 +13,8 @@
 namespace zentyl::testing {
 
 // A Conveyor on a fake serial port and the virtual clock, with the protocol lines captured.
-class ConveyorTest : public ::testing::Test {
+class ConveyorTest : public ::testing::Test,
+                     protected ExchangeRig<VirtualClock, FakeSerialPort, FakeTcpClient> {
   protected:
     static constexpr std::uint16_t kConcentrator = 0x2FFF;
 
@@ -58,18 +56,6 @@ class ConveyorTest : public ::testing::Test {
         return n;
     }
 
-    VirtualClock clock;
-    FakeSerialPort port{clock};
-    FakeTcpClient tcp{clock};
-    ByteCounters counters;
-    RunLog log{clock, counters};
-    ChannelSession session;
-    std::atomic<bool> stop{false};
-    std::function<void()> on_pass;  // runs inside every PumpWait
-    ChannelPump pump{clock, port, tcp, stop, [this] {
-                         if (on_pass) on_pass();
-                     }};
-    Conveyor conveyor{log, counters, clock, pump, port, tcp, session};
     std::vector<std::string> lines;
     std::vector<std::uint8_t> handled;
 };

@@ -7,7 +7,8 @@ namespace {
 
 TEST(Codepage, EveryByteSurvivesARoundTrip) {
     std::string all;
-    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
     EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(all)), all);
 }
 
@@ -18,9 +19,11 @@ TEST(Codepage, CyrillicAndTypography) {
 }
 
 TEST(Codepage, UnmappableAndMalformedBecomeQuestionMarks) {
-    EXPECT_EQ(Utf8ToCp1251("a\xE4\xB8\xAD" "b"), "a?b");     // a CJK letter
-    EXPECT_EQ(Utf8ToCp1251("a\xC3"), "a?");                  // truncated sequence
-    EXPECT_EQ(Utf8ToCp1251("\x80x"), "?x");                  // stray continuation byte
+    EXPECT_EQ(Utf8ToCp1251("a\xE4\xB8\xAD"
+                           "b"),
+              "a?b");                        // a CJK letter
+    EXPECT_EQ(Utf8ToCp1251("a\xC3"), "a?");  // truncated sequence
+    EXPECT_EQ(Utf8ToCp1251("\x80x"), "?x");  // stray continuation byte
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ TEST(NodeProps, InheritanceFromChildAndOverrideEntries) {
 
 TEST(NodeProps, EmptyValueAndConversions) {
     TNode n;
-    n.SetPropsText("ADDR=\nFLAG=Yes\nON=YES\nOFF=NO\nHEX=ff\nBAD=0x1F\nGAP=1 2\nNUM=-42\nBIG=99999999999");
+    n.SetPropsText(
+        "ADDR=\nFLAG=Yes\nON=YES\nOFF=NO\nHEX=ff\nBAD=0x1F\nGAP=1 2\nNUM=-42\nBIG=99999999999");
     EXPECT_EQ(n.GetProp("ADDR", "d"), "");
     EXPECT_EQ(n.GetPropInt("ADDR", 7), 7);
     EXPECT_EQ(n.GetPropHex("ADDR", 7), 0);
@@ -175,7 +176,8 @@ TEST(NodeTree, PruneRemovesEmptyNodesWithTheirChildren) {
 TEST(NodeTree, DeepChainsDoNotExhaustTheStack) {
     auto root = TNode::CreateRoot();
     TNode* n = root.get();
-    for (int i = 0; i < 200000; ++i) n = Add(*n, "TYPE=X", i + 1);
+    for (int i = 0; i < 200000; ++i)
+        n = Add(*n, "TYPE=X", i + 1);
     n->SetProp("TYPE", "LEAF");
     int counter = 0;
     EXPECT_EQ(root->CountNodesOfType("X", counter), 199999);
@@ -194,6 +196,32 @@ TEST(NodeTree, AssignCopiesPropsLevelAndHandlerOnly) {
     EXPECT_EQ(dst.Level, 3);
     EXPECT_TRUE(dst.Info.empty());
     EXPECT_EQ(dst.Ordinal, 0);
+}
+
+TEST(NodeTree, ReorderChildrenTakesAPermutationAndRefusesAnythingElse) {
+    auto root = TNode::CreateRoot();
+    TNode* a = Add(*root, "N=a");
+    TNode* b = Add(*root, "N=b");
+    TNode* c = Add(*root, "N=c");
+    auto other = TNode::CreateRoot();
+    TNode* stranger = Add(*other, "N=x");
+    const auto names = [&] {
+        std::string out;
+        for (int i = 0; i < root->ChildCount(); ++i)
+            out += root->Child(i)->GetProp("N", "?");
+        return out;
+    };
+    root->ReorderChildren({c, a, b});
+    EXPECT_EQ(names(), "cab");
+    EXPECT_EQ(root->IndexOf(b), 2);
+    EXPECT_EQ(b->Parent(), root.get());
+
+    const std::vector<std::vector<TNode*>> refused = {
+        {a, b}, {a, a, b}, {a, b, stranger}, {a, b, nullptr}, {a, b, c, c}};
+    for (const auto& order : refused) {
+        EXPECT_THROW(root->ReorderChildren(order), std::invalid_argument);
+        EXPECT_EQ(names(), "cab");
+    }
 }
 
 }  // namespace

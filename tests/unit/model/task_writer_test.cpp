@@ -308,5 +308,19 @@ TEST_F(TaskSave, ArchiveListIsNewestFirstAndLeftAloneForACopy) {
     EXPECT_FALSE(ListArchives(copy).has_value());
 }
 
+TEST_F(TaskSave, AFailedArchiveCopyStillLeavesTheWatchOnTheFileJustWritten) {
+    Load("a.dat", "OBJECTS\r\n\tA=1\r\n");
+    // A plain file where the archive folder should be: the copy cannot be made.
+    Put(PathFromUtf8("Архив a"), "in the way");
+    task_.TaskFileAge.reset();
+    const SaveResult r = SaveTaskFile(task_, {"x"}, now_);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.FileWritten);
+    EXPECT_FALSE(r.Error.empty());
+    ASSERT_TRUE(task_.TaskFileAge.has_value());
+    EXPECT_EQ(*task_.TaskFileAge, std::filesystem::last_write_time(task_.TaskPath()));
+    EXPECT_NE(Get("a.dat").find("LOG\r\n\tx\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zentyl

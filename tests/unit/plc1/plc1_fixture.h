@@ -1,16 +1,13 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/conveyor.h"
 #include "core/exchange/hex.h"
 #include "core/model/node.h"
 #include "core/plc1/plc1_context.h"
-#include "core/run/run_log.h"
+#include "tests/support/exchange_rig.h"
 #include "tests/support/fake_channels.h"
 #include "tests/support/virtual_clock.h"
 
@@ -26,7 +23,8 @@ class SettableClock : public VirtualClock {
 };
 
 // A Conveyor on fakes, a concentrator object and the protocol lines without their prefixes.
-class Plc1Test : public ::testing::Test {
+class Plc1Test : public ::testing::Test,
+                 protected ExchangeRig<SettableClock, FakeSerialPort, FakeTcpClient> {
   protected:
     Plc1Test() {
         log.OnLine = [this](const std::string& line) {
@@ -74,15 +72,6 @@ class Plc1Test : public ::testing::Test {
         return false;
     }
 
-    SettableClock clock;
-    FakeSerialPort port{clock};
-    FakeTcpClient tcp{clock};
-    ByteCounters counters;
-    RunLog log{clock, counters};
-    ChannelSession session;
-    std::atomic<bool> stop{false};
-    ChannelPump pump{clock, port, tcp, stop};
-    Conveyor conveyor{log, counters, clock, pump, port, tcp, session};
     PlcIContext ctx{conveyor, {}, nullptr, nullptr};
     std::unique_ptr<TNode> root = TNode::CreateRoot();
     TNode* concentrator = nullptr;

@@ -188,21 +188,7 @@ TEST_F(Plc2Test, EraseDuplicatesReplacesLaterCommandsAndKeepsMailboxes) {
 }
 
 // Files the commands name, in a folder of their own.
-class CommandFileTest : public Plc2Test {
-  protected:
-    CommandFileTest() {
-        dir = std::filesystem::temp_directory_path() /
-              ("zentyl-plc2-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir / "sub");
-        ctx.task_dir = dir;
-    }
-    ~CommandFileTest() override { std::filesystem::remove_all(dir); }
-    void Put(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
-    std::filesystem::path dir;
-};
+using CommandFileTest = Plc2FolderTest;
 
 TEST_F(CommandFileTest, FirmwareUploadGoesToHostWithOneErrorAllowed) {
     Put("sub/fw.hex", ":10000000\r\n:00000001FF\r\n");

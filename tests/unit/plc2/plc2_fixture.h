@@ -1,16 +1,19 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/conveyor.h"
 #include "core/exchange/hex.h"
 #include "core/model/node.h"
 #include "core/plc2/plc2_context.h"
-#include "core/run/run_log.h"
+#include "tests/support/exchange_rig.h"
 #include "tests/support/fake_channels.h"
 #include "tests/support/frame_builders.h"
 #include "tests/support/virtual_clock.h"
@@ -28,7 +31,8 @@ class WallClock : public VirtualClock {
 
 // A Conveyor on fakes, a PLC-II concentrator object 2F01 and the protocol lines without their
 // prefixes.
-class Plc2Test : public ::testing::Test {
+class Plc2Test : public ::testing::Test,
+                 protected ExchangeRig<WallClock, FakeSerialPort, FakeTcpClient> {
   protected:
     Plc2Test() {
         log.OnLine = [this](const std::string& line) {
@@ -94,20 +98,43 @@ class Plc2Test : public ::testing::Test {
         record.Handler(record);
     }
 
-    WallClock clock;
-    FakeSerialPort port{clock};
-    FakeTcpClient tcp{clock};
-    ByteCounters counters;
-    RunLog log{clock, counters};
-    ChannelSession session;
-    std::atomic<bool> stop{false};
-    ChannelPump pump{clock, port, tcp, stop};
-    Conveyor conveyor{log, counters, clock, pump, port, tcp, session};
     PlcIIRunLists lists;
     PlcIIContext ctx{conveyor, lists};
     std::unique_ptr<TNode> root = TNode::CreateRoot();
     TNode* concentrator = nullptr;
     std::vector<std::string> lines;
+};
+
+// The same with a task folder of its own (ctx.task_dir), removed afterwards.
+class Plc2FolderTest : public Plc2Test {
+  protected:
+    Plc2FolderTest() {
+        dir = std::filesystem::temp_directory_path() /
+              ("zentyl-plc2-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "sub");
+        ctx.task_dir = dir;
+    }
+    ~Plc2FolderTest() override {
+        std::error_code ec;
+        // A test may have taken write permission away.
+        std::filesystem::permissions(dir / "D-L-T", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+    // Writes a file of the task folder (name relative to it) with these bytes.
+    void Put(const std::string& name, const std::string& bytes) {
+        std::filesystem::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    // The bytes of a file of the task folder; "(missing)" when there is none.
+    std::string Read(const std::string& name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        if (!in) return "(missing)";
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::filesystem::path dir;
 };
 
 }  // namespace zentyl::testing

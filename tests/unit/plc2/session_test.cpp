@@ -38,7 +38,7 @@ TEST_F(SessionTest, CommandsOnlyMakeOnePhase) {
     AddChild("TYPE=COMMAND\nRUN=GET_CONFIG");
     Run();
     EXPECT_EQ(device.received.size(), 2u);
-    EXPECT_TRUE(Logged("Концентратор 2F01, получена страница #0 со списком из узлов: "));
+    EXPECT_TRUE(Logged("Концентратор 2F01, получена страница #0 со списком из 0 узлов."));
     EXPECT_TRUE(Logged("Концентратор 2F01, параметры конфигурации: MODE=MASTER"));
     EXPECT_FALSE(Logged("считывание ответов"));
 }

@@ -72,7 +72,9 @@ TEST_F(SignalTest, PageNumberBeyondFifteenStoresByItsLowBitsOnly) {
     EXPECT_EQ(PendingImages().size(), 1u);
 }
 
-TEST_F(SignalTest, CaptureNotReady) {
+// "Not ready" asks for page 0 again, whichever page it answered, as long as the concentrator
+// has not kept answering so for a minute.
+TEST_F(SignalTest, CaptureNotReadyAsksForTheFirstPageAgain) {
     Start();
     AnswerPending(0, {0xA0, 0x00});
     EXPECT_EQ(lines, std::vector<std::string>{"Концентратор 2F01: данные не готовы."});
@@ -85,6 +87,29 @@ TEST_F(SignalTest, CaptureNotReady) {
     AnswerPending(0, Page(0, 0));
     AnswerPending(5, {0xA0, 0x05});
     EXPECT_EQ(PendingImages().back(), "FFFF012F02A000");
+}
+
+TEST_F(SignalTest, ConcentratorThatIsNeverReadyIsGivenUpAfterAMinute) {
+    Start();
+    for (int i = 0; i < 600; ++i) {
+        AnswerPending(0, {0xA0, 0x00});
+        clock.Advance(100);
+    }
+    EXPECT_EQ(PendingImages().size(), 601u);
+    AnswerPending(0, {0xA0, 0x00});
+    EXPECT_EQ(PendingImages().size(), 601u);
+    EXPECT_EQ(lines.back(),
+              "ПРЕДУПРЕЖДЕНИЕ ... Концентратор 2F01: оцифрованный сигнал не получен за 60 с, "
+              "запросы прекращены.");
+    EXPECT_EQ(Count("данные не готовы."), 601);
+    // A whole page in between starts the minute afresh.
+    lines.clear();
+    AnswerPending(0, {0xA0, 0x00});
+    clock.Advance(59'000);
+    AnswerPending(0, Page(0, 0));
+    clock.Advance(59'000);
+    AnswerPending(0, {0xA0, 0x00});
+    EXPECT_EQ(Count("запросы прекращены"), 0);
 }
 
 }  // namespace

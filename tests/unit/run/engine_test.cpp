@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "core/exchange/channel_link.h"
 #include "core/exchange/channel_pump.h"
 #include "core/exchange/channel_session.h"
 #include "core/exchange/conveyor.h"
@@ -33,8 +34,9 @@ class EngineTest : public ::testing::Test {
     FakeTcpClient tcp{clock};
     ChannelSession session;
     std::atomic<bool> stop{false};
-    ChannelPump pump{clock, port, tcp, stop};
-    Conveyor conveyor{app.Log, app.Counters, clock, pump, port, tcp, session};
+    ChannelLink link{port, tcp};
+    ChannelPump pump{clock, link, stop};
+    Conveyor conveyor{app.Log, app.Counters, clock, pump, link, session};
     FakePortLister lister;
     PortState ports;
     const PortListOptions options;

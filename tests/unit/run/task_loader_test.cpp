@@ -1,10 +1,14 @@
 #include "core/run/task_loader.h"
+#include "core/run/task_saver.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
+#include <algorithm>
+
+#include "core/model/settings.h"
 #include "core/model/task_reader.h"
 #include "tests/support/virtual_clock.h"
 #include "tests/unit/model/temp_dir.h"
@@ -12,10 +16,17 @@
 namespace zentyl {
 namespace {
 
+// Counts how often the progress display was put away.
+class ProgressUi : public HeadlessUi {
+  public:
+    void HideProgress() override { ++hidden; }
+    int hidden = 0;
+};
+
 class TaskLoader : public testing::TempDirTest {
   protected:
     testing::VirtualClock clock_;
-    HeadlessUi ui_;
+    ProgressUi ui_;
     AppContext app_{clock_, ui_};
 
     void SetUp() override {
@@ -215,6 +226,64 @@ TEST_F(TaskLoader, TableHookRunsAfterEveryLoadAndLaunchHistoryIsRead) {
     EXPECT_EQ(app_.LaunchHistoryList.size(), 1u);
     EXPECT_TRUE(app_.RecentList.empty());
     EXPECT_FALSE(std::filesystem::exists(dir_ / "Zentyl.ini"));
+}
+
+TEST_F(TaskLoader, ALoadKeepsTheRecentFilesOfTheSettingsAndOnlyAddsItsOwn) {
+    // A program that never showed the chooser (auto mode) has read no list of its own.
+    Put("Zentyl.ini", "[RecentFiles]\r\n1=/elsewhere/old.dat\r\n2=other.dat\r\n");
+    app_.Settings = IniFile(dir_ / "Zentyl.ini");
+    Put("net.dat", kNetwork);
+    ASSERT_EQ(LoadTask(app_, dir_, "net.dat"), LoadOutcome::Loaded);
+    const auto recent = ReadRecentFiles(IniFile(dir_ / "Zentyl.ini"));
+    EXPECT_EQ(recent, (std::vector<std::string>{PathToUtf8(dir_ / "net.dat"), "/elsewhere/old.dat",
+                                                "other.dat"}));
+}
+
+TEST_F(TaskLoader, AFullPathForTheFileNameMakesItsFolderTheTasksFolder) {
+    std::filesystem::create_directories(dir_ / "archive");
+    Put("archive/net.dat", kNetwork);
+    app_.RecordRecentFiles = false;
+    ASSERT_EQ(LoadTask(app_, dir_ / "elsewhere", PathToUtf8(dir_ / "archive" / "net.dat")),
+              LoadOutcome::Loaded);
+    EXPECT_EQ(app_.task.TaskDir, dir_ / "archive");
+    EXPECT_EQ(app_.task.TaskFileName, "net.dat");
+}
+
+TEST_F(TaskLoader, TheProgressGoesWhenTheLoadEndsAlsoWhenBuildingFails) {
+    Put("net.dat", kNetwork);
+    app_.RecordRecentFiles = false;
+    int built = 0;
+    // The table's own passes are nested in the load: the progress goes once, at its end.
+    app_.BuildTable = [&built](AppContext& a) {
+        const ProgressScope nested(a.ui);
+        ++built;
+    };
+    LoadTask(app_, dir_, "net.dat");
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(ui_.hidden, 1);
+    app_.BuildTable = [](AppContext&) { throw std::runtime_error("no table"); };
+    EXPECT_THROW(LoadTask(app_, dir_, "net.dat"), std::runtime_error);
+    EXPECT_EQ(ui_.hidden, 2);
+}
+
+TEST_F(TaskLoader, ASaveListsItsArchiveCopyAndShowsTheTextAsWritten) {
+    Put("net.dat", kNetwork);
+    app_.RecordRecentFiles = false;
+    ASSERT_EQ(LoadTask(app_, dir_, "net.dat"), LoadOutcome::Loaded);
+    ASSERT_TRUE(app_.Archives.has_value());
+    EXPECT_TRUE(app_.Archives->empty());
+    app_.Log.LogMessage("после запуска", LogInfo);
+    const SaveResult saved = SaveTaskAndRefresh(app_);
+    ASSERT_TRUE(saved.Ok) << saved.Error;
+    ASSERT_EQ(app_.Archives->size(), 2u);
+    EXPECT_EQ((*app_.Archives)[0].DateText, "Master-file");
+    EXPECT_EQ((*app_.Archives)[1].FileText, PathToUtf8(saved.ArchiveCopy));
+    const auto& text = app_.DatText.Lines();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.front().rfind("// Файл 'net.dat' от ", 0), 0u) << text.front();
+    EXPECT_TRUE(std::any_of(text.begin(), text.end(), [](const std::string& line) {
+        return line.find("после запуска") != std::string::npos;
+    }));
 }
 
 }  // namespace

@@ -285,5 +285,62 @@ TEST(Plc2Concentrator, StateTellsTheNodeListAndTheSessions) {
     EXPECT_FALSE(device.Takes(0x2FFF, true, false));
 }
 
+// The network structure a description gives: parent tables, marks, a foreign node; and what
+// registering, deleting and renaming nodes does to it.
+TEST(Plc2Concentrator, NetworkStructure) {
+    ConcentratorConfig c = Config();
+    c.nodes.clear();
+    for (std::uint32_t i = 1; i <= 12; ++i) {
+        NodeConfig n;
+        n.id = 0x00100000 + i;
+        c.nodes.push_back(n);
+    }
+    c.nodes[1].parents = std::vector<std::uint32_t>{0x00100001, 0x00100003};
+    c.nodes[2].foreign = c.nodes[2].silent = true;
+    c.nodes[3].parents = std::vector<std::uint32_t>{};
+    c.nodes[3].marked = true;
+    Plc2Concentrator device(c, kNow);
+    const auto ask = [&](const std::string& request) {
+        const auto answer = device.Handle(Request(0x3F01, Bytes(request)), kNow);
+        return answer ? Hex(*answer) : std::string("-");
+    };
+    // The first 8 places in the list (the foreign node takes none) hang at the concentrator,
+    // the others four to a parent, hearing the next one up too.
+    EXPECT_EQ(ask("9F01001000"), "9F01001000013FFFFF");
+    EXPECT_EQ(ask("9F02001000"), "9F0200100001001000");
+    EXPECT_EQ(ask("9402001000"), "94020010000100100003001000");
+    EXPECT_EQ(ask("940A001000"), "940A0010000100100002001000");
+    EXPECT_EQ(ask("940C001000"), "940C0010000100100002001000");
+    // The foreign node is listed, has no parent here and no known configuration.
+    EXPECT_EQ(ask("9000").substr(0, 36), "900001001000020010000300100004001000");
+    EXPECT_EQ(ask("9F03001000"), "9F03001000");
+    EXPECT_EQ(ask("9703001000"), "9703001000");
+    EXPECT_EQ(ask("9404001000"), "9404001000");
+    EXPECT_EQ(ask("9804001000"), "980400100001");
+    EXPECT_EQ(ask("9805001000"), "980500100000");
+
+    Plc2State s = device.State();
+    EXPECT_EQ(s.marked, std::vector<std::uint32_t>{0x00100004});
+    EXPECT_EQ(s.parents.at(0x00100002), (std::vector<std::uint32_t>{0x00100001, 0x00100003}));
+    EXPECT_TRUE(s.parents.at(0x00100004).empty());
+    EXPECT_EQ(s.parents.size(), 12u);
+
+    // Renamed: its children route through the new ID.
+    EXPECT_EQ(ask("1E0100100099001000"), "1E0100100099001000");
+    EXPECT_EQ(ask("9F02001000"), "9F0200100099001000");
+    EXPECT_EQ(ask("9F99001000"), "9F99001000013FFFFF");
+    // Deleted and registered again: no parent, no mark until they are set.
+    EXPECT_EQ(ask("1604001000"), "1604001000");
+    EXPECT_EQ(ask("1504001000"), "1504001000");
+    EXPECT_EQ(ask("9804001000"), "980400100000");
+    EXPECT_EQ(ask("9F04001000"), "9F04001000");
+    EXPECT_EQ(ask("1F0400100009001000"), "9F0400100009001000");
+    EXPECT_EQ(ask("1804001000"), "-");  // the mark value is missing
+    EXPECT_EQ(ask("180400100001"), "180400100001");
+    s = device.State();
+    EXPECT_EQ(s.marked, std::vector<std::uint32_t>{0x00100004});
+    EXPECT_EQ(s.parents.at(0x00100004), std::vector<std::uint32_t>{0x00100009});
+}
+
 }  // namespace
 }  // namespace zentyl::sim

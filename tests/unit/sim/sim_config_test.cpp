@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "core/model/node.h"
 
 namespace zentyl::sim {
@@ -265,6 +268,15 @@ TEST(SimConfig, UnservablePlcIIDescriptionsAreRefusedNamingObjectAndKey) {
         {"", "SIM_PROTOCOL=E-999", "0012A0B1", "SIM_PROTOCOL=E-999"},
         {"", "SIM_NODE=GONE", "0012A0B1", "SIM_NODE=GONE"},
         {"", "SIM_DELAY=soon", "0012A0B1", "SIM_DELAY=soon"},
+        {"", "SIM_PARENT=0012A0B0+xyz", "0012A0B1", "xyz"},
+        {"", "SIM_PARENT=+", "0012A0B1", "SIM_PARENT"},
+        {"", "SIM_MARK=1", "0012A0B1", "SIM_MARK=1"},
+        {"SIM_NODES=00000001:parent=none+root", "", "3F05", "none"},
+        {"SIM_GENERATE=8193", "", "3F05", "SIM_GENERATE=8193"},
+        {"SIM_GENERATE=20:seed=-1", "", "3F05", "seed"},
+        {"SIM_GENERATE=20:first=FFFFFC00", "", "3F05", "FFFF"},
+        {"SIM_GENERATE=20:deep", "", "3F05", "deep"},
+        {"SIM_GENERATE=5000\nSIM_NODES=00000001-00000FFF", "", "3F05", "8192"},
         {"SIM_CONSUMPTION=-5", "", "3F05", "SIM_CONSUMPTION=-5"},
         {"", "SIM_CONSUMPTION=100001", "0012A0B1", "SIM_CONSUMPTION=100001"},
         {"", "SIM_READING=1,2,3,4,5", "0012A0B1", "SIM_READING"},
@@ -282,6 +294,93 @@ TEST(SimConfig, UnservablePlcIIDescriptionsAreRefusedNamingObjectAndKey) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
     }
+}
+
+// The structure of a network as a task describes it: parent tables, marks, foreign nodes.
+TEST(SimConfig, NetworkStructureKeys) {
+    auto root = TNode::CreateRoot();
+    TNode* c = Add(*root,
+                   "TYPE=PLC_II_CONCENTRATOR\nADDR=3F01\n"
+                   "SIM_NODES=00130001:marked:parent=ROOT,00130002-00130003:parent=00130001+root,"
+                   "00130004:foreign:E-440,00130005:parent=none");
+    Add(*c, "TYPE=MAILBOX\nADDR=0012A0B1\nSIM_PARENT=0012A0B0\nSIM_MARK=YES");
+    Add(*c, "TYPE=MAILBOX\nADDR=0012A0B2\nSIM_NODE=FOREIGN");
+    Add(*c, "TYPE=MAILBOX\nADDR=0012A0B3\nSIM_PARENT=NONE");
+    Add(*c, "TYPE=MAILBOX\nADDR=0012A0B4");
+    const NetworkConfig net = ReadNetwork(*root);
+    const auto& nodes = net.concentrators.at(0).nodes;
+    using Table = std::optional<std::vector<std::uint32_t>>;
+    const struct {
+        std::uint32_t id;
+        bool marked, foreign, silent;
+        Table parents;
+    } expected[] = {
+        {0x0012A0B1, true, false, false, std::vector<std::uint32_t>{0x0012A0B0}},
+        {0x0012A0B2, false, true, true, std::nullopt},
+        {0x0012A0B3, false, false, false, std::vector<std::uint32_t>{}},
+        {0x0012A0B4, false, false, false, std::nullopt},
+        {0x00130001, true, false, false, std::vector<std::uint32_t>{0xFFFF3F01}},
+        {0x00130002, false, false, false, std::vector<std::uint32_t>{0x00130001, 0xFFFF3F01}},
+        {0x00130003, false, false, false, std::vector<std::uint32_t>{0x00130001, 0xFFFF3F01}},
+        {0x00130004, false, true, true, std::nullopt},
+        {0x00130005, false, false, false, std::vector<std::uint32_t>{}},
+    };
+    ASSERT_EQ(nodes.size(), std::size(expected));
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(nodes[i].id, expected[i].id) << i;
+        EXPECT_EQ(nodes[i].marked, expected[i].marked) << i;
+        EXPECT_EQ(nodes[i].foreign, expected[i].foreign) << i;
+        EXPECT_EQ(nodes[i].silent, expected[i].silent) << i;
+        EXPECT_EQ(nodes[i].parents, expected[i].parents) << i;
+    }
+    EXPECT_EQ(nodes[7].protocol, MeterProtocol::E440);
+}
+
+// A generated network: the size asked for, the same every time, a tree in which every node
+// joins under one registered before it (or the concentrator), with the mix promised.
+TEST(SimConfig, GeneratedNetworkIsATreeOfTheSizeAsked) {
+    const std::uint32_t root = 0xFFFF3F01;
+    const auto nodes = GenerateNodes("2000", 0x3F01, root);
+    ASSERT_EQ(nodes.size(), 2000u);
+    EXPECT_EQ(GenerateNodes("2000", 0x3F01, root).at(1234).parents, nodes[1234].parents);
+    EXPECT_NE(GenerateNodes("2000:seed=9", 0x3F01, root).at(1234).parents, nodes[1234].parents);
+
+    std::map<std::uint32_t, int> depth;
+    int marked = 0, orphans = 0, lost = 0, unknown = 0, at_root = 0, max_depth = 0;
+    for (const NodeConfig& n : nodes) {
+        ASSERT_GE(n.id, 0x3F010000u);
+        ASSERT_LT(n.id, 0x3F010000u + 2000u);
+        ASSERT_TRUE(n.parents.has_value());
+        ASSERT_FALSE(depth.count(n.id)) << "listed twice";
+        EXPECT_LE(n.parents->size(), 3u);
+        marked += n.marked;
+        unknown += n.protocol == MeterProtocol::Unknown;
+        int d = 0;
+        if (n.parents->empty()) {
+            ++orphans;
+        } else if (n.parents->front() == root) {
+            ++at_root;
+        } else if (!depth.count(n.parents->front())) {
+            EXPECT_GE(n.parents->front(), 0x3F010000u + 2000u) << "a parent registered later";
+            ++lost;
+        } else {
+            d = depth[n.parents->front()] + 1;
+        }
+        depth[n.id] = d;
+        max_depth = std::max(max_depth, d);
+    }
+    EXPECT_EQ(at_root, 53);
+    EXPECT_GT(max_depth, 5);
+    EXPECT_LE(max_depth, 25);
+    EXPECT_NEAR(marked, 250, 60);
+    EXPECT_NEAR(unknown, 40, 25);
+    EXPECT_NEAR(orphans, 20, 15);
+    EXPECT_NEAR(lost, 10, 10);
+
+    const auto moved = GenerateNodes("3:first=00400000", 0x3F01, root);
+    ASSERT_EQ(moved.size(), 3u);
+    for (const NodeConfig& n : moved)
+        EXPECT_EQ(n.id >> 8, 0x004000u);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <stdexcept>
 
+#include "core/model/task_path.h"
 #include "core/model/text.h"
 #include "core/run/session/engine.h"
 #include "core/run/task_loader.h"
+#include "core/run/task_saver.h"
 #include "core/table/csv_export.h"
 #include "core/table/table_builder.h"
 
@@ -28,12 +30,9 @@ void ReloadTask(AppContext& app) {
 }
 
 bool LoadTaskParameter(AppContext& app, const std::string& parameter) {
-    const fs::path path = PathFromUtf8(parameter);
-    const std::string name = PathToUtf8(path.filename());
-    if (name.empty()) return false;
-    fs::path folder = path.parent_path();
-    if (folder.empty()) folder = app.ExeDir;
-    return LoadTask(app, folder, name) == LoadOutcome::Loaded;
+    const TaskLocation location = LocateTaskArgument(app.ExeDir, parameter);
+    if (location.FileName.empty()) return false;
+    return LoadTask(app, location.Folder, location.FileName) == LoadOutcome::Loaded;
 }
 
 RunSession::RunSession(AppContext& app, RunState& state, ExchangePlatform platform,
@@ -41,8 +40,9 @@ RunSession::RunSession(AppContext& app, RunState& state, ExchangePlatform platfo
     : app_(app),
       state_(state),
       platform_(platform),
-      pump_(app.clock, platform.com_port, platform.tcp, state.StopRequested, std::move(host_hook)),
-      conveyor_(app.Log, app.Counters, app.clock, pump_, platform.com_port, platform.tcp, session_),
+      link_(platform.com_port, platform.tcp),
+      pump_(app.clock, link_, state.StopRequested, std::move(host_hook)),
+      conveyor_(app.Log, app.Counters, app.clock, pump_, link_, session_),
       driver_(MakeRunContext(app, state, session_.GateMode), MakeHooks()) {
     app.BuildTable = [this](AppContext&) { RebuildTable(); };
 }
@@ -72,6 +72,10 @@ RunHooks RunSession::MakeHooks() {
         if (app_.BuildTable) app_.BuildTable(app_);
     };
     h.AutoExportCsv = [this] { ExportCsv(); };
+    h.SaveTaskFile = [this] {
+        const SaveResult saved = SaveTaskAndRefresh(app_);
+        if (!saved.Ok) throw std::runtime_error(saved.Error);
+    };
     return h;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/channels/local_port.h"
+#include "core/exchange/channel_link.h"
 #include "core/exchange/channel_pump.h"
 #include "core/exchange/channel_session.h"
 #include "core/exchange/conveyor.h"
@@ -70,6 +71,7 @@ class RunSession {
     const RunState& state_;
     ExchangePlatform platform_;
     ChannelSession session_;
+    ChannelLink link_;
     ChannelPump pump_;
     Conveyor conveyor_;
     PortState ports_;

@@ -1,4 +1,4 @@
-#include "core/run/run_log.h"
+#include "core/log/run_log.h"
 
 #include "core/model/text.h"
 
@@ -57,7 +57,9 @@ void RunLog::ClearLog() {
     if (OnCleared) OnCleared();
 }
 
-void RunLog::AddLogLine(std::string_view text) { Append(std::string(text)); }
+void RunLog::AddLogLine(std::string_view text) {
+    Append(std::string(text));
+}
 
 void RunLog::SetLines(std::vector<std::string> lines) {
     lines_ = std::move(lines);

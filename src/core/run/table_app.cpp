@@ -1,4 +1,4 @@
-#include "core/table/table_app.h"
+#include "core/run/table_app.h"
 
 #include "core/table/table_builder.h"
 

@@ -26,7 +26,7 @@ struct ByteCounters {
 // The run protocol: numbered, marked, counted lines. The log lives here; windows and the
 // command-line program only display what it reports through OnLine / OnCleared.
 class RunLog {
-public:
+  public:
     RunLog(Clock& clock, const ByteCounters& counters) : clock_(clock), counters_(counters) {}
 
     void LogMessage(std::string_view text, int level);
@@ -54,7 +54,7 @@ public:
     // Called when the protocol was emptied or replaced as a whole.
     std::function<void()> OnCleared;
 
-private:
+  private:
     void Append(std::string line);
     std::string Prefix() const;
 

@@ -1,4 +1,4 @@
-#include "core/run/run_log.h"
+#include "core/log/run_log.h"
 
 #include <gtest/gtest.h>
 
