@@ -6,6 +6,7 @@
 
 #include "core/exchange/conveyor.h"
 #include "core/exchange/hex.h"
+#include "core/log/run_log.h"
 #include "core/model/node.h"
 #include "core/model/text.h"
 #include "core/plc1/answer_lines.h"
@@ -16,7 +17,6 @@
 #include "core/plc2/plc2_names.h"
 #include "core/plc2/queue.h"
 #include "core/plc2/structure_files.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 namespace {

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/exchange/conveyor.h"
+#include "core/log/run_log.h"
 #include "core/model/file_io.h"
 #include "core/model/node.h"
 #include "core/model/text.h"
@@ -11,7 +12,6 @@
 #include "core/plc2/commands.h"
 #include "core/plc2/network_survey.h"
 #include "core/plc2/structure_files.h"
-#include "core/run/run_log.h"
 
 namespace zentyl {
 namespace {
