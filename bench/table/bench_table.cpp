@@ -4,12 +4,17 @@
 // less than the load. The same for a PLC-II task: 20,000 mailboxes with 4 stored answers each
 // (E-410 and E-440 alternating), 12 columns (NUM, PROPERTY, seven BINDATA, two CALC, BALANCE).
 //
-//   build/bench/table/bench_table
+// After the figures it prints the ratios the table is held to: building and recalculating
+// within 2x the load of the same task. With --benchmark_repetitions=N the medians are used.
+//
+//   build/bench/table/bench_table --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include <unistd.h>
@@ -269,7 +274,49 @@ BENCHMARK(BM_RecalcTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadMailboxTask)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BuildMailboxTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Keeps each benchmark's CPU time per iteration (the median when repeated: the machine may be
+// shared) for the ratios printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration && !cpu_.count(name)) {
+                cpu_[name] = run.GetAdjustedCPUTime();
+            } else if (median) {
+                cpu_[name] = run.GetAdjustedCPUTime();
+            }
+        }
+    }
+
+    void PrintRatio(const char* what, const char* part, const char* whole, double target) const {
+        const auto p = cpu_.find(part), w = cpu_.find(whole);
+        if (p == cpu_.end() || w == cpu_.end() || w->second <= 0) return;
+        const double ratio = p->second / w->second;
+        std::printf("%-52s %5.2fx (target <= %.0fx: %s)\n", what, ratio, target,
+                    ratio <= target ? "met" : "NOT met");
+    }
+
+  private:
+    std::map<std::string, double> cpu_;
+};
+
 }  // namespace
 }  // namespace zentyl
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    zentyl::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\nCPU time ratios:\n");
+    reporter.PrintRatio("BuildTable + RecalcTable / load from file", "BM_BuildTable",
+                        "BM_LoadTaskFile", 2);
+    reporter.PrintRatio("BuildTable + RecalcTable / parse", "BM_BuildTable", "BM_LoadTask", 2);
+    reporter.PrintRatio("mailbox BuildTable + RecalcTable / parse", "BM_BuildMailboxTable",
+                        "BM_LoadMailboxTask", 2);
+    return 0;
+}

@@ -56,9 +56,31 @@ std::string_view PropValue(std::string_view line) {
     return eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);
 }
 
+namespace {
+
+char FoldAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+// Whether a line's name cannot start like `name`: both first bytes ASCII and different once
+// folded. (A line that starts with "=" has an empty name, which only an empty name matches.)
+// Most lines fail here, before their "=" is looked for: lookups run for every cell of a table.
+bool CannotStartAs(std::string_view line, std::string_view name) {
+    if (name.empty()) return false;
+    if (line.empty()) return true;
+    const char a = line[0], b = name[0];
+    if (static_cast<unsigned char>(a) >= 0x80 || static_cast<unsigned char>(b) >= 0x80) {
+        return false;
+    }
+    return FoldAscii(a) != FoldAscii(b);
+}
+
+}  // namespace
+
 int FindPropLine(const std::vector<std::string>& lines, std::string_view name) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
+        if (CannotStartAs(line, name)) continue;
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos) continue;  // a line without "=" is never found by name
         if (EqualsNoCase(std::string_view(line).substr(0, eq), name)) return static_cast<int>(i);
@@ -162,9 +184,12 @@ namespace {
 const std::string* FindPrefixedProp(const std::vector<std::string>& lines, std::string_view prefix,
                                     std::string_view name) {
     for (const std::string& line : lines) {
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos || eq != prefix.size() + name.size()) continue;
+        // The name must end at the line's first "=": checked at its one possible place before
+        // anything else, since most lines have another length.
+        const std::size_t eq = prefix.size() + name.size();
+        if (line.size() <= eq || line[eq] != '=' || CannotStartAs(line, prefix)) continue;
         const std::string_view key(line.data(), eq);
+        if (key.find('=') != std::string_view::npos) continue;
         if (EqualsNoCase(key.substr(0, prefix.size()), prefix) &&
             EqualsNoCase(key.substr(prefix.size()), name)) {
             return &line;
@@ -175,20 +200,23 @@ const std::string* FindPrefixedProp(const std::vector<std::string>& lines, std::
 
 }  // namespace
 
-std::string TNode::GetProp(std::string_view name, std::string_view def) const {
+InheritedProp FindInheritedProp(const TNode* parent, std::string_view name) {
+    if (!parent) return {};
+    return {FindPrefixedProp(parent->Props, "CHILD.", name),
+            FindPrefixedProp(parent->Props, "CHILD.OVERRIDE.", name)};
+}
+
+std::string GetPropWith(const TNode& node, const InheritedProp& inherited, std::string_view name,
+                        std::string_view def) {
     std::string_view result = def;
-    if (parent_) {
-        if (const std::string* line = FindPrefixedProp(parent_->Props, "CHILD.", name)) {
-            result = PropValue(*line);
-        }
-    }
-    if (const std::string* line = FindOwnProp(name)) result = PropValue(*line);
-    if (parent_) {
-        if (const std::string* line = FindPrefixedProp(parent_->Props, "CHILD.OVERRIDE.", name)) {
-            result = PropValue(*line);
-        }
-    }
+    if (inherited.child) result = PropValue(*inherited.child);
+    if (const std::string* line = node.FindOwnProp(name)) result = PropValue(*line);
+    if (inherited.override) result = PropValue(*inherited.override);
     return std::string(result);
+}
+
+std::string TNode::GetProp(std::string_view name, std::string_view def) const {
+    return GetPropWith(*this, FindInheritedProp(parent_, name), name, def);
 }
 
 int TNode::GetPropInt(std::string_view name, int def) const {

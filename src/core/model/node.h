@@ -92,6 +92,19 @@ int FindPropLine(const std::vector<std::string>& lines, std::string_view name);
 std::string_view PropValue(std::string_view line);
 std::string_view PropName(std::string_view line);
 
+// What a parent hands its children for one property name: its CHILD.<name> and
+// CHILD.OVERRIDE.<name> lines (null when it has none, or there is no parent). A child's GetProp
+// is these with the child's own line between them; code that reads the same name of many
+// children of one parent looks the parent's lines up once.
+struct InheritedProp {
+    const std::string* child = nullptr;
+    const std::string* override = nullptr;
+};
+InheritedProp FindInheritedProp(const TNode* parent, std::string_view name);
+// GetProp of `node` with its parent's lines already found (valid while they are unchanged).
+std::string GetPropWith(const TNode& node, const InheritedProp& inherited, std::string_view name,
+                        std::string_view def);
+
 // The node-to-cell lookup used for every table cell.
 std::string GetCellText(TNode& row, TNode& column);
 

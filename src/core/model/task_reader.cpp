@@ -9,6 +9,7 @@
 #include "core/model/file_io.h"
 #include "core/model/task_lines.h"
 #include "core/model/text.h"
+#include "core/platform/heap.h"
 
 namespace zentyl {
 namespace fs = std::filesystem;
@@ -222,6 +223,8 @@ std::string ReadTaskFileBytes(const fs::path& path) {
         throw TaskReadError("файл '" + PathToUtf8(path) + "' слишком велик для файла задания (" +
                             IntToStr(static_cast<long long>(size)) + " байт)");
     }
+    // The bytes and the tree made of them: the tree takes about four times the file.
+    if (!ec) PrepareHeapFor(static_cast<std::size_t>(size) * 5);
     std::string error;
     auto bytes = ReadFileBytes(path, &error);
     if (!bytes)

@@ -205,4 +205,33 @@ void CalcTokenizer::ReadDegrees(std::size_t run_end) {
     pos_ = end;
 }
 
+CalcTokenList::CalcTokenList(std::string_view text) {
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    CalcTokenizer tokens(text);
+    try {
+        do {
+            tokens.Next();
+            items_.push_back({tokens.Token, tokens.NumberValue,
+                              tokens.Token == CalcToken::Name ? tokens.NameText : std::string()});
+            // The parser stops at either: it never reads past them.
+        } while (tokens.Token != CalcToken::End && tokens.Token != CalcToken::Error);
+    } catch (const ECalcArithmetic& e) {
+        overflow_ = e.what();
+    }
+}
+
+void CalcTokenReplay::Next() {
+    const std::vector<CalcTokenList::Item>& items = list_->Items();
+    if (next_ < items.size()) {
+        const CalcTokenList::Item& item = items[next_++];
+        Token = item.token;
+        NumberValue = item.number;
+        NameText = item.name;
+        return;
+    }
+    if (!list_->Overflow().empty()) throw ECalcArithmetic(list_->Overflow());
+    Token = CalcToken::End;
+}
+
 }  // namespace zentyl

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zentyl {
 
@@ -57,6 +58,43 @@ class CalcTokenizer {
 
     std::string_view text_;
     std::size_t pos_ = 0;
+};
+
+// An expression split into tokens once, so that it can be evaluated row after row (a CALC
+// column) without reading its text again. Holds what CalcTokenizer gives up to the end (or the
+// first unknown character), and the overflow a number raised, at the token where it did.
+class CalcTokenList {
+  public:
+    struct Item {
+        CalcToken token = CalcToken::End;
+        double number = 0.0;
+        std::string name;
+    };
+    // A NUL ends the text, as for an evaluation of the text itself.
+    explicit CalcTokenList(std::string_view text);
+
+    const std::vector<Item>& Items() const { return items_; }
+    // The message of the overflow raised after the last item, or empty.
+    const std::string& Overflow() const { return overflow_; }
+
+  private:
+    std::vector<Item> items_;
+    std::string overflow_;
+};
+
+// Reads a CalcTokenList the way CalcTokenizer reads the text: same tokens, same overflow.
+class CalcTokenReplay {
+  public:
+    explicit CalcTokenReplay(const CalcTokenList& list) : list_(&list) {}
+    void Next();
+
+    CalcToken Token = CalcToken::End;
+    double NumberValue = 0.0;
+    std::string_view NameText;
+
+  private:
+    const CalcTokenList* list_;
+    std::size_t next_ = 0;
 };
 
 }  // namespace zentyl

@@ -42,10 +42,12 @@ double Power(double base, double exponent) {
     return Finite(std::pow(base, exponent));
 }
 
+// Tokens: CalcTokenizer over the text, or CalcTokenReplay of a text tokenized before.
+template <class Tokens>
 class Parser {
   public:
-    Parser(std::string_view text, const CalcResolver& resolver)
-        : tokens_(text), resolve_(resolver) {}
+    Parser(Tokens tokens, const CalcResolver& resolver)
+        : tokens_(std::move(tokens)), resolve_(resolver) {}
 
     double Run() {
         tokens_.Next();
@@ -211,7 +213,7 @@ class Parser {
     }
 
     double NamePrimary() {
-        const std::string name = tokens_.NameText;
+        const std::string name(tokens_.NameText);
         tokens_.Next();
         double v = 0.0;
         int kind = cnValue;
@@ -232,7 +234,7 @@ class Parser {
         return Finite(v);
     }
 
-    CalcTokenizer tokens_;
+    Tokens tokens_;
     const CalcResolver& resolve_;
     int depth_ = 0;
 };
@@ -316,14 +318,22 @@ double TCalculator::EvaluateText(std::string_view text, const CalcResolver& reso
     // A NUL ends the text, as it always has.
     const std::size_t nul = text.find('\0');
     if (nul != std::string_view::npos) text = text.substr(0, nul);
-    return Parser(text, resolver).Run();
+    return Parser<CalcTokenizer>(CalcTokenizer(text), resolver).Run();
+}
+
+CalcResolver TCalculator::OwnNames() {
+    return [this](int kind, std::string_view name, double& value) {
+        return ResolveName(kind, name, value);
+    };
 }
 
 double TCalculator::Result() {
-    const CalcResolver resolver = [this](int kind, std::string_view name, double& value) {
-        return ResolveName(kind, name, value);
-    };
-    return EvaluateText(Expression, resolver);
+    return EvaluateText(Expression, OwnNames());
+}
+
+double TCalculator::Result(const CalcTokenList& tokens) {
+    const CalcResolver resolver = OwnNames();
+    return Parser<CalcTokenReplay>(CalcTokenReplay(tokens), resolver).Run();
 }
 
 // Names are mostly one letter (the table's columns): compare the first character before the rest.

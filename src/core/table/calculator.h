@@ -8,6 +8,8 @@
 
 namespace zentyl {
 
+class CalcTokenList;
+
 // Raised for syntax errors and unknown names ("Syntax error.", "Unknown function or variable
 // "x".").
 class ECalculate : public std::runtime_error {
@@ -39,6 +41,8 @@ class TCalculator {
     std::string Expression;
     // Evaluates Expression. Throws ECalculate (or ECalcArithmetic).
     double Result();
+    // The same for an expression tokenized beforehand (evaluated over and over).
+    double Result(const CalcTokenList& tokens);
 
     void SetVariable(std::string_view name, double value);
     double GetVariable(std::string_view name) const;
@@ -54,6 +58,9 @@ class TCalculator {
     static double EvaluateText(std::string_view text, const CalcResolver& resolver = {});
 
   private:
+    // ResolveName of this calculator, as a resolver.
+    CalcResolver OwnNames();
+
     std::vector<std::pair<std::string, double>> variables_;
 };
 

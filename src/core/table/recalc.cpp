@@ -4,8 +4,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/model/text.h"
 #include "core/table/calc_tokenizer.h"
 #include "core/table/cell_number.h"
+#include "core/table/sibling_prop.h"
 
 namespace zentyl {
 namespace {
@@ -29,19 +31,20 @@ std::vector<RowFacts> ReadRowFacts(const TableEnv& env) {
     const TNode* options = env.task.OptionsNode;
     const int default_ov = options ? options->GetPropInt("OV", 0) : 0;
     std::vector<RowFacts> facts(static_cast<std::size_t>(env.table.RowCount()));
+    SiblingProp type_of("TYPE"), group_of("GROUP"), ov_of("OV");
     for (int r = DataTable::kHeaderRows; r < env.table.RowCount(); ++r) {
         const TNode* object = env.table.RowObject(r);
         if (!object) continue;
         RowFacts& f = facts[static_cast<std::size_t>(r)];
-        const std::string type = object->GetProp("TYPE", "");
+        const std::string type = type_of.Get(*object, "");
         if (type == "BALANCE") {
             f.kind = RowFacts::Kind::Balance;
-            f.group = object->GetProp("GROUP", "");
+            f.group = group_of.Get(*object, "");
             continue;
         }
         f.kind = type == "PLC_I_METER" ? RowFacts::Kind::Meter : RowFacts::Kind::Other;
-        f.ov = object->GetPropInt("OV", default_ov);
-        if (f.kind == RowFacts::Kind::Meter) f.group = object->GetProp("GROUP", "");
+        f.ov = ParseInt32(ov_of.Get(*object, "")).value_or(default_ov);
+        if (f.kind == RowFacts::Kind::Meter) f.group = group_of.Get(*object, "");
     }
     return facts;
 }
@@ -102,8 +105,9 @@ std::vector<bool> NamedColumns(const DataTable& table, const std::vector<std::st
     return named;
 }
 
-std::string EvaluateRow(TableEnv& env, const std::vector<std::string>& letters, CellValues& values,
-                        bool& defined, int row, int ov, int precision) {
+std::string EvaluateRow(TableEnv& env, const CalcTokenList& expression,
+                        const std::vector<std::string>& letters, CellValues& values, bool& defined,
+                        int row, int ov, int precision) {
     DataTable& table = env.table;
     TCalculator& calc = env.calculator;
     // Every column's variable, freshly defined for the row. When the list holds exactly the
@@ -120,7 +124,7 @@ std::string EvaluateRow(TableEnv& env, const std::vector<std::string>& letters, 
             calc.SetVariableValue(static_cast<std::size_t>(c), values.At(c, row));
     }
     try {
-        double v = calc.Result();
+        double v = calc.Result(expression);
         if (ov != 0 && v < 0) v += ov;
         return FormatPrecision(v, precision);
     } catch (const ECalculate&) {
@@ -132,6 +136,8 @@ void CalcColumn(TableEnv& env, const std::vector<RowFacts>& facts, CellValues& v
                 const std::vector<std::string>& letters, int p, TNode& column) {
     DataTable& table = env.table;
     env.calculator.Expression = column.GetProp("FILTER", "");
+    // Read once for the column, evaluated on every row.
+    const CalcTokenList expression(env.calculator.Expression);
     const int precision = column.GetPropInt("PREC", 2);
     bool defined = false;
     RowProgress progress(
@@ -143,7 +149,8 @@ void CalcColumn(TableEnv& env, const std::vector<RowFacts>& facts, CellValues& v
         if (f.kind == RowFacts::Kind::Balance) {
             table.Cell(p, r) = GetCellText(*table.RowObject(r), column);
         } else {
-            table.Cell(p, r) = EvaluateRow(env, letters, values, defined, r, f.ov, precision);
+            table.Cell(p, r) =
+                EvaluateRow(env, expression, letters, values, defined, r, f.ov, precision);
         }
         values.Update(table, p, r);
     }

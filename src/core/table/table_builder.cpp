@@ -9,6 +9,7 @@
 #include "core/table/month.h"
 #include "core/table/plc1_meter_cell.h"
 #include "core/table/recalc.h"
+#include "core/table/sibling_prop.h"
 
 namespace zentyl {
 namespace {
@@ -66,7 +67,7 @@ class RowFiller {
                 const std::string value = plan.column->GetProp("VALUE", "");
                 if (value == "PROPERTY") {
                     plan.kind = Kind::Property;
-                    plan.filter = plan.column->GetProp("FILTER", "");
+                    plan.property.emplace(plan.column->GetProp("FILTER", ""));
                 } else if (value == "NUM") {
                     plan.kind = Kind::Num;
                 } else if (value == "BINDATA") {
@@ -87,13 +88,13 @@ class RowFiller {
         std::optional<MeterCellDecoder> meter;
         std::optional<MailboxCellDecoder> mailbox;
         for (int c = 0; c < table_.ColumnCount(); ++c) {
-            const Plan& plan = plans_[static_cast<std::size_t>(c)];
+            Plan& plan = plans_[static_cast<std::size_t>(c)];
             std::string& cell = table_.Cell(c, row);
             switch (plan.kind) {
                 case Kind::NoColumn:
                     break;
                 case Kind::Property:
-                    cell = PropertyText(*object, plan.filter);
+                    cell = PropertyText(*object, *plan.property);
                     break;
                 case Kind::Num:
                     cell = IntToStr(object->Ordinal);
@@ -124,14 +125,14 @@ class RowFiller {
     struct Plan {
         Kind kind = Kind::NoColumn;
         TNode* column = nullptr;
-        std::string filter;
+        std::optional<SiblingProp> property;  // the FILTER name of a PROPERTY column
         MeterQuery query;
     };
 
-    static std::string PropertyText(const TNode& object, const std::string& filter) {
-        std::string text = object.GetProp(filter, "----");
+    static std::string PropertyText(const TNode& object, SiblingProp& property) {
+        std::string text = property.Get(object, "----");
         if (text == "----") {
-            const int i = FindPropLine(object.Info, filter);
+            const int i = FindPropLine(object.Info, property.Name());
             if (i >= 0) text = std::string(PropValue(object.Info[static_cast<std::size_t>(i)]));
         }
         return text;
