@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/text.h"
+
 namespace zentyl {
 namespace {
 
@@ -24,7 +26,7 @@ class SplitTaskPathTest : public ::testing::TestWithParam<SplitCase> {};
 TEST_P(SplitTaskPathTest, GivesTheFilesOwnFolder) {
     const SplitCase& c = GetParam();
     const TaskLocation location = SplitTaskPath(c.base, c.chosen);
-    EXPECT_EQ(location.Folder, fs::path(c.folder));
+    EXPECT_EQ(location.Folder, PathFromUtf8(c.folder).make_preferred());
     EXPECT_EQ(location.FileName, c.file);
 }
 
@@ -44,7 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LocateTaskArgument, BareNameIsInTheProgramsFolderAPathIsTheShells) {
     const fs::path exe = "/opt/zentyl";
     EXPECT_EQ(LocateTaskArgument(exe, "demo.dat").Folder, exe);
+#ifndef _WIN32
+    // On Windows a path from the root without a drive letter takes the current drive's.
     EXPECT_EQ(LocateTaskArgument(exe, "/data/demo.dat").Folder, fs::path("/data"));
+#endif
     const TaskLocation relative = LocateTaskArgument(exe, "net/demo.dat");
     EXPECT_EQ(relative.Folder, (fs::current_path() / "net").lexically_normal());
     EXPECT_EQ(relative.FileName, "demo.dat");

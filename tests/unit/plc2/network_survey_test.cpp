@@ -304,7 +304,7 @@ TEST_F(SaveFilesTest, UnwritableFileKeepsItsOldContent) {
     EXPECT_EQ(Read("D-L-T/Tree-2F01.txt"), "0012A0B1\r\n\t0012A0B2 +\r\n0012A0B3\r\n");
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[2].rfind("ОШИБКА ... Не удалось записать файл '" +
-                                 (dir / "D-L-T/List-2F01.txt").string() + "': ",
+                                 (dir / "D-L-T" / "List-2F01.txt").string() + "': ",
                              0),
               0u)
         << lines[2];

@@ -114,7 +114,8 @@ TEST_F(StructureLoadTest, AnnouncesTheFileWithItsPath) {
         ASSERT_GE(lines.size(), 2u) << c.run;
         EXPECT_EQ(lines[0], " ");
         EXPECT_EQ(lines[1], "Концентратор 2F01, " + std::string(c.text) + " из файла ''" +
-                                (dir / c.file).string() + ".'");
+                                (dir / std::filesystem::path(c.file).make_preferred()).string() +
+                                ".'");
         EXPECT_EQ(lines.size(), 2u) << lines.back();
     }
 }
@@ -160,7 +161,7 @@ TEST_F(StructureLoadTest, MissingFileIsItsErrorLineAndTheOtherCommandsGoOn) {
     AddChild("TYPE=COMMAND\nRUN=GET_CONFIG");
     FillPlcIICommandRequests(ctx, *concentrator, 200);
     EXPECT_EQ(PendingImages(), std::vector<std::string>{"FFFF012F0180"});
-    const std::string path = (dir / "D-L-T/Tree-2F01.txt").string();
+    const std::string path = (dir / "D-L-T" / "Tree-2F01.txt").string();
     EXPECT_EQ(
         lines,
         (std::vector<std::string>{
@@ -176,7 +177,7 @@ TEST_F(StructureLoadTest, MalformedLinesAreWarnedAboutAndTheRestLoads) {
     AddChild("TYPE=COMMAND\nRUN=CONNECT_NODE_TREE");
     FillPlcIICommandRequests(ctx, *concentrator, 200);
     const std::string file =
-        "ПРЕДУПРЕЖДЕНИЕ ... Файл '" + (dir / "D-L-T/Tree-2F01.txt").string() + "', ";
+        "ПРЕДУПРЕЖДЕНИЕ ... Файл '" + (dir / "D-L-T" / "Tree-2F01.txt").string() + "', ";
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
               (std::vector<std::string>{
                   file + "строка 4: 'node 3' не является идентификатором узла, строка пропущена.",
@@ -198,7 +199,8 @@ TEST_F(StructureLoadTest, AFileOfGarbageGivesAFewWarningsAndACount) {
     AddChild("TYPE=COMMAND\nRUN=REGISTER_NODE_LIST");
     FillPlcIICommandRequests(ctx, *concentrator, 200);
     ASSERT_EQ(lines.size(), 2u + 20u + 1u);
-    EXPECT_EQ(lines.back(), "ПРЕДУПРЕЖДЕНИЕ ... Файл '" + (dir / "D-L-T/List-2F01.txt").string() +
+    EXPECT_EQ(lines.back(), "ПРЕДУПРЕЖДЕНИЕ ... Файл '" +
+                                (dir / "D-L-T" / "List-2F01.txt").string() +
                                 "': ещё 5 предупреждений не показано.");
     EXPECT_EQ(PendingImages(), std::vector<std::string>{AddNode(kB1)});
 }
