@@ -118,9 +118,15 @@ class Plc2FolderTest : public Plc2Test {
     }
     ~Plc2FolderTest() override {
         std::error_code ec;
-        // A test may have taken write permission away.
+        // A test may have taken write permission away from a folder or a file (Windows removes
+        // no read-only file).
         std::filesystem::permissions(dir / "D-L-T", std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
+        for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add, ec);
+        }
         std::filesystem::remove_all(dir, ec);
     }
     // Writes a file of the task folder (name relative to it) with these bytes.
