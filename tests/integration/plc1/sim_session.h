@@ -9,9 +9,9 @@
 
 #include "core/channels/local_session.h"
 #include "core/model/node.h"
+#include "platform_qt/qt_serial_port.h"
+#include "platform_qt/qt_tcp_client.h"
 #include "sim/sim_network.h"
-#include "src/platform_qt/qt_serial_port.h"
-#include "src/platform_qt/qt_tcp_client.h"
 #include "tests/integration/plc1/sim_watch.h"
 #include "tests/support/exchange_rig.h"
 
