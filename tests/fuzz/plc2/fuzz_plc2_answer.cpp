@@ -14,6 +14,7 @@
 #include "core/plc2/queue.h"
 #include "tests/support/exchange_rig.h"
 #include "tests/support/fake_channels.h"
+#include "tests/support/frame_builders.h"
 #include "tests/support/virtual_clock.h"
 
 namespace {
