@@ -226,6 +226,19 @@ std::optional<int> NumberOption(const std::string& text, int min, int max) {
 
 }  // namespace
 
+// Signals are taken by the main thread only, through a descriptor it polls; -1 when there is
+// none (the signals then end the program the plain way).
+int StopSignalDescriptor() {
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    const int signal_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
+    if (signal_fd < 0) pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
+    return signal_fd;
+}
+
 // Plays a trace back on one line until standard input closes or a stop signal comes.
 int ReplayTrace(const std::string& path, bool watch_stdin, bool verbose) {
     using namespace zentyl::sim;
@@ -239,13 +252,7 @@ int ReplayTrace(const std::string& path, bool watch_stdin, bool verbose) {
         std::cerr << "zentyl-sim: " << path << ": " << e.what() << "\n";
         return 1;
     }
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    const int signal_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
-    if (signal_fd < 0) pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
+    const int signal_fd = StopSignalDescriptor();
     PtyLine line;
     std::cout << "ready line1=" << line.Path() << std::endl;
     std::vector<pollfd> fds{{signal_fd, POLLIN, 0}, {line.MasterFd(), POLLIN, 0}};
@@ -365,14 +372,7 @@ int main(int argc, char** argv) {
     }
     if (verbose) options.trace = [](const std::string& line) { std::cerr << line << std::endl; };
 
-    // Signals are taken by the main thread only, through a descriptor it polls.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    const int signal_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
-    if (signal_fd < 0) pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);  // die the plain way
+    const int signal_fd = StopSignalDescriptor();
 
     std::unique_ptr<SimNetwork> net;
     try {

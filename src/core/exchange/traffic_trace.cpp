@@ -12,7 +12,8 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-std::string TwoDigits(int v, int width = 2) {
+// v in `width` decimal digits, zeros in front.
+std::string Digits(int v, int width = 2) {
     std::string s(static_cast<std::size_t>(width), '0');
     for (int i = width - 1; i >= 0 && v > 0; --i, v /= 10)
         s[static_cast<std::size_t>(i)] = static_cast<char>('0' + v % 10);
@@ -21,9 +22,8 @@ std::string TwoDigits(int v, int width = 2) {
 
 std::string StampText(DateTime t) {
     const CalendarTime c = t.ToCalendar();
-    return TwoDigits(c.day) + "." + TwoDigits(c.month) + "." + TwoDigits(c.year, 4) + " " +
-           TwoDigits(c.hour) + ":" + TwoDigits(c.minute) + ":" + TwoDigits(c.second) + "." +
-           TwoDigits(c.millisecond, 3);
+    return Digits(c.day) + "." + Digits(c.month) + "." + Digits(c.year, 4) + " " + Digits(c.hour) +
+           ":" + Digits(c.minute) + ":" + Digits(c.second) + "." + Digits(c.millisecond, 3);
 }
 
 }  // namespace

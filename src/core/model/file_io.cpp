@@ -224,12 +224,12 @@ bool IsTemporaryOf(const std::string& name, const std::string& target) {
 void RemoveStaleTemporaries(const fs::path& target) {
     constexpr auto kStale = std::chrono::minutes(10);
     std::error_code ec;
-    const std::string name = target.filename().string();
+    const std::string name = PathToUtf8(target.filename());
     const auto now = fs::file_time_type::clock::now();
     for (fs::directory_iterator it(target.parent_path().empty() ? "." : target.parent_path(), ec),
          end;
          !ec && it != end; it.increment(ec)) {
-        if (!IsTemporaryOf(it->path().filename().string(), name)) continue;
+        if (!IsTemporaryOf(PathToUtf8(it->path().filename()), name)) continue;
         std::error_code time_ec;
         const auto written = fs::last_write_time(it->path(), time_ec);
         if (!time_ec && now - written > kStale) fs::remove(it->path(), time_ec);
