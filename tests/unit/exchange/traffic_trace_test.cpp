@@ -57,7 +57,7 @@ TEST_F(TrafficTraceTest, PasswordBytesAreHiddenAlsoWhenTheFrameComesInPieces) {
     for (bool sent : {true, false}) {
         const std::string text = Traced(pieces, sent);
         EXPECT_EQ(text.find("31"), std::string::npos) << text;
-        EXPECT_NE(text.find("\t0A\r\n"), std::string::npos) << "the command stays readable";
+        EXPECT_NE(text.find(" 0A\r\n"), std::string::npos) << "the command stays readable";
         EXPECT_NE(text.find("\t** **\r\n"), std::string::npos) << text;
         EXPECT_NE(text.find("\t** ** **\r\n"), std::string::npos) << "password and checksum";
     }
