@@ -27,6 +27,19 @@ bool HungUp([[maybe_unused]] QSerialPort& port) {
 #endif
 }
 
+// Why the line went, in the operator's language: Qt's own texts here are the C library's English
+// ("Inappropriate ioctl for device") and would end a Russian protocol line.
+std::string LossReason(QSerialPort::SerialPortError error) {
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+            return "устройство не найдено";
+        case QSerialPort::PermissionError:
+            return "нет прав доступа к порту";
+        default:
+            return "устройство отключено";
+    }
+}
+
 }  // namespace
 
 QtSerialPort::QtSerialPort() = default;
@@ -102,7 +115,7 @@ bool QtSerialPort::DeviceLost() {
         port_->clearError();
         return false;
     }
-    error_ = port_->errorString().toStdString();
+    error_ = LossReason(error);
     port_->close();
     port_->clearError();
     return true;

@@ -205,7 +205,9 @@ TEST_P(FaultScenarios, OutcomeProtocolAndSavedResults) {
 
 const std::string kTimeout = "ОШИБКА ... Время ожидания ответа истекло.";
 const std::string kTooMany = "Слишком много ошибок, работа с концентратором завершена.";
-const std::string kLost = "ОШИБКА ... Связь с устройством потеряна, обмен прерван.";
+// The reason is the operator's language too, never the C library's English.
+const std::string kLost =
+    "ОШИБКА ... Связь с устройством потеряна, обмен прерван. (устройство отключено)";
 const std::string kDone = "Задание 'net.dat' выполнено.";
 
 INSTANTIATE_TEST_SUITE_P(
