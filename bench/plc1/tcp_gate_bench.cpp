@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/plc1/plc1_read.h"
 #include "core/model/node.h"
 #include "core/platform/ui.h"
 #include "core/run/session/engine.h"
@@ -23,11 +24,6 @@
 namespace {
 
 constexpr int kSpeed = 38400;
-
-class NoPortLister : public zentyl::SerialPortLister {
-  public:
-    std::vector<std::string> ListPorts() override { return {}; }
-};
 
 }  // namespace
 
@@ -54,7 +50,7 @@ int main(int argc, char** argv) {
         HeadlessUi ui;
         AppContext app(rig.clock, ui);
         PortState ports;
-        NoPortLister lister;
+        bench::NoPortLister lister;
         const PortListOptions options;
         PlcIIRunLists plc2_lists;
         RunState state;

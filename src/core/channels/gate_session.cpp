@@ -27,11 +27,6 @@ std::string Cut(const std::string& text) {
     return text.substr(0, std::min(text.size(), kMaxSettingText));
 }
 
-std::string PortName(int port) {
-    if (port >= 0 && port < static_cast<int>(GatePortNames.size())) return GatePortNames[port];
-    return std::to_string(port);
-}
-
 // A request to the gate itself: its Envelope for port 0 is built here, not by the Conveyor.
 void QueueGateCommand(GateContext& ctx, TNode& node, const std::uint8_t* carried, int count,
                       std::int64_t timeout_ms, bool expect_answer) {
@@ -94,6 +89,11 @@ void LogSettingAnswer(RunLog& log, const std::uint8_t* carried) {
 }
 
 }  // namespace
+
+std::string GatePortName(int port) {
+    if (port >= 0 && port < static_cast<int>(GatePortNames.size())) return GatePortNames[port];
+    return std::to_string(port);
+}
 
 std::string GateSpeedText(int code) {
     if (code < 0 || code >= static_cast<int>(kGateSpeeds.size())) return "";
@@ -202,7 +202,7 @@ void HandleGateAnswer(GateContext& ctx, RequestRecord& record) {
             ctx.settings.HasPending = false;
         }
     } else {
-        log.LogMessage("Поступил ответ от порта " + PortName(record.answer[7]) +
+        log.LogMessage("Поступил ответ от порта " + GatePortName(record.answer[7]) +
                            " GSM-шлюза длиной " + std::to_string(count) + " байт.",
                        LogInfo);
     }

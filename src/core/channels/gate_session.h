@@ -46,6 +46,8 @@ struct GateContext {
 
 // Gate speed codes 1..12 → bits per second as text; codes 0 and 13..15 have none ("").
 std::string GateSpeedText(int code);
+// Name of a gate port for log lines (SYSTEM, RS-485, CAN; another number as it is).
+std::string GatePortName(int port);
 // Signal code of a gate's query answer → level in dBm.
 int GateSignalDbm(int code);
 

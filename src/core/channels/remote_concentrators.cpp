@@ -8,11 +8,6 @@
 namespace zentyl {
 namespace {
 
-std::string GatePortName(int port) {
-    if (port >= 0 && port < static_cast<int>(GatePortNames.size())) return GatePortNames[port];
-    return std::to_string(port);
-}
-
 void Announce(RunLog& log, TNode& node, const RemoteWalk& walk, int gate_port) {
     const std::string addr = node.GetProp("ADDR", "");
     log.LogMessage(" ", LogInfo);
