@@ -35,12 +35,15 @@ class GateSessionTest : public ::testing::Test,
     }
 
     void Respond(const Bytes& w) {
-        if (silent || w.size() < 9 || w[7] != GatePortSystem) return;
+        if (silent || w.size() < 10 || w[7] != GatePortSystem) return;
         Envelope answer;
         const int n = 4;
-        const std::uint8_t query[4] = {0x80, 7, 20, 1};
-        const std::uint8_t setting[4] = {0x81, w[9], w[10], w[11]};
-        std::copy_n(w[8] == 0x80 ? query : setting, n, answer.Carried());
+        const bool query = w[8] == 0x80;
+        if (!query && w.size() < 13) return;
+        const std::uint8_t state[4] = {0x80, 7, 20, 1};
+        const std::uint8_t setting[4] = {0x81, query ? 0 : w[9], query ? 0 : w[10],
+                                         query ? 0 : w[11]};
+        std::copy_n(query ? state : setting, n, answer.Carried());
         WriteEnvelopeHeader(answer, ReadLe16(&w[3]), static_cast<std::uint16_t>(n), GatePortSystem);
         SealEnvelope(answer);
         port.Line.DeliverAt(clock.MonotonicMs() + 50, WireBytes(answer));
