@@ -15,6 +15,7 @@
 #include "sim/line_engine.h"
 #include "sim/pty_line.h"
 #include "sim/sim_config.h"
+#include "sim/tcp_devices.h"
 
 namespace zentyl::sim {
 
@@ -59,6 +60,8 @@ class SimNetwork {
     std::vector<Plc2State> Plc2States(std::string_view line) const;
     LineCounters Counters(std::string_view line) const;
     bool Vanished(std::string_view line) const;
+    // The GPRS/TCP gates and modems of the description (null when it has none).
+    TcpDevices* Tcp() const { return tcp_.get(); }
 
   private:
     struct Line {
@@ -81,6 +84,7 @@ class SimNetwork {
     int wake_[2] = {-1, -1};
     bool stopping_ = false;
     std::thread thread_;
+    std::unique_ptr<TcpDevices> tcp_;
 };
 
 // Nanoseconds of the monotonic clock the serving thread measures wire time with.

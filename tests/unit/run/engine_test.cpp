@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/exchange/session_errors.h"
 #include "core/model/node.h"
 #include "tests/support/fake_channels.h"
 #include "tests/support/program_rig.h"
@@ -53,6 +54,26 @@ TEST_F(EngineTest, EveryGenerationOnALocalPortHasItsEntry) {
     EXPECT_FALSE(LogHas("2F05")) << "and leaves the PLC-I one to its own entry";
     entries.RunLocalPlcIConcentrators(*root);
     EXPECT_TRUE(LogHas("2F05 не обнаружен"));
+}
+
+// The TCP channels have their entries, and a task of TCP channels alone runs on a computer with
+// no serial port (the port list only warns).
+TEST_F(EngineTest, TcpChannelsHaveTheirEntriesAndNeedNoSerialPort) {
+    const ChannelEntries entries = SetUpEngine(app, &exchange);
+    ASSERT_TRUE(entries.RunGprsTcpGateChannels);
+    ASSERT_TRUE(entries.RunGprsTcpModemChannels);
+    auto root = TNode::CreateRoot();
+    TNode* modem = TNode::Create(*root);
+    modem->SetPropsText("TYPE=GPRS/TCP_MODEM\nIP=127.0.0.1\nPORT=7010\nMAXIDLE=100");
+    TNode::Create(*modem)->SetPropsText("TYPE=PLC_I_CONCENTRATOR\nADDR=2F05\nMAXERRORS=1");
+    lister.Ports.clear();
+    EXPECT_NO_THROW(entries.ListComPorts(*root));
+    EXPECT_TRUE(LogHas("На данном компьютере не найдено ни одного COM-порта."));
+    entries.RunGprsTcpModemChannels(*root);
+    EXPECT_TRUE(LogHas("IP = 127.0.0.1:7010 открыт."));
+    EXPECT_TRUE(LogHas("IP = 127.0.0.1:7010 закрыт."));
+    TNode::Create(*root)->SetPropsText("TYPE=PLC_I_CONCENTRATOR\nADDR=2F06");
+    EXPECT_THROW(entries.ListComPorts(*root), EError);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "core/run/session/engine.h"
 
+#include <memory>
+
 #include "core/channels/local_session.h"
 #include "core/channels/port_names.h"
+#include "core/channels/tcp_channels.h"
 #include "core/exchange/conveyor.h"
 #include "core/model/settings.h"
 #include "core/plc1/plc1_context.h"
@@ -19,29 +22,51 @@ ChannelEntries SetUpEngine(AppContext& app, const EngineExchange* exchange) {
     ChannelEntries entries;
     if (exchange == nullptr) return entries;
     const EngineExchange x = *exchange;
-    entries.ListComPorts = [&app, x](TNode&) {
+    entries.ListComPorts = [&app, x](TNode& root) {
         PortListOptions options = x.port_options;
         // The settings file may add ports the system does not list (section Ports, key Extra).
         if (!options.replace) {
             for (auto& name : SettingsExtraPorts(app.Settings))
                 options.extra.push_back(std::move(name));
         }
-        ListComPorts(app.Log, x.lister, options, x.ports);
+        ListComPorts(app.Log, x.lister, options, x.ports, NeedsSerialPort(root));
     };
-    entries.RunLocalPlcIConcentrators = [&app, x](TNode& root) {
-        PlcIContext ctx{x.conveyor, app.task.TaskDir, app.task.OptionsNode};
+    const auto plc1 = [&app, x] {
+        return PlcIContext{x.conveyor, app.task.TaskDir, app.task.OptionsNode};
+    };
+    const auto plc2 = [&app, x] {
+        return PlcIIContext{x.conveyor,
+                            x.plc2_lists,
+                            app.task.TaskDir,
+                            app.task.OptionsNode,
+                            &app.task.InfoEntries,
+                            RunKeys{x.state.RunWithShift, x.state.RunWithCtrl, x.state.RunWithM},
+                            [&app](const std::string& caption, const SignalCapture& samples) {
+                                app.ui.OpenScopeWindow(caption, samples);
+                            }};
+    };
+    std::shared_ptr<GateSettingsState> own_settings;
+    if (x.gate_settings == nullptr) own_settings = std::make_shared<GateSettingsState>();
+    GateSettingsState* settings = x.gate_settings ? x.gate_settings : own_settings.get();
+    // The remote channels: one context over the same Conveyor for both protocols and the gate.
+    const auto remote = [x, plc1, plc2, settings,
+                         own_settings](void (*run)(RemoteContext&, TNode&)) -> ChannelEntry {
+        return [x, plc1, plc2, settings, own_settings, run](TNode& root) {
+            PlcIContext c1 = plc1();
+            PlcIIContext c2 = plc2();
+            GateContext gate{x.conveyor, *settings};
+            RemoteContext ctx{c1, c2, gate};
+            run(ctx, root);
+        };
+    };
+    entries.RunGprsTcpGateChannels = remote(&RunGprsTcpGateChannels);
+    entries.RunGprsTcpModemChannels = remote(&RunGprsTcpModemChannels);
+    entries.RunLocalPlcIConcentrators = [x, plc1](TNode& root) {
+        PlcIContext ctx = plc1();
         RunLocalPlcIConcentrators(ctx, x.ports, root);
     };
-    entries.RunLocalPlcIIConcentrators = [&app, x](TNode& root) {
-        PlcIIContext ctx{x.conveyor,
-                         x.plc2_lists,
-                         app.task.TaskDir,
-                         app.task.OptionsNode,
-                         &app.task.InfoEntries,
-                         RunKeys{x.state.RunWithShift, x.state.RunWithCtrl, x.state.RunWithM},
-                         [&app](const std::string& caption, const SignalCapture& samples) {
-                             app.ui.OpenScopeWindow(caption, samples);
-                         }};
+    entries.RunLocalPlcIIConcentrators = [x, plc2](TNode& root) {
+        PlcIIContext ctx = plc2();
         RunLocalPlcIIConcentrators(ctx, x.ports, root);
     };
     return entries;

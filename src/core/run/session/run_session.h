@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/channels/gate_session.h"
 #include "core/channels/local_port.h"
 #include "core/exchange/channel_link.h"
 #include "core/exchange/channel_pump.h"
@@ -88,6 +89,7 @@ class RunSession {
     Conveyor conveyor_;
     PortState ports_;
     PlcIIRunLists plc2_lists_;
+    GateSettingsState gate_settings_;
     DataTable table_;
     TCalculator calculator_;
     RunDriver driver_;
