@@ -21,7 +21,7 @@ void ObjectView::ShowObject(TNode* node) {
     modified_ = false;
     QStringList lines;
     if (node != nullptr) {
-        for (const std::string& line : node->Props)
+        for (const std::string_view line : node->Props)
             lines.append(ToQ(line));
     }
     setPlainText(lines.join(u'\n'));

@@ -1,6 +1,7 @@
 #include "core/model/task_lines.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/model/codepage.h"
 #include "core/model/text.h"
@@ -83,20 +84,26 @@ std::string PreparedText(std::string_view raw) {
     return text;
 }
 
-std::vector<std::string> PropsFromBytes(std::string_view raw) {
-    std::vector<std::string> props;
+PropLines PropsFromBytes(std::string_view raw) {
+    PropLines props;
     const std::string_view text = PreparedBytes(raw);
     if (text.empty()) return props;
-    props.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')) + 1);
+    // The converted lines are gathered in scratch space and copied once into the object's block.
+    thread_local std::string joined;
+    thread_local std::vector<std::uint32_t> ends;
+    joined.clear();
+    ends.clear();
     std::size_t start = 0;
     while (true) {
         const std::size_t semi = text.find(';', start);
         const std::string_view piece =
             TrimView(text.substr(start, semi == std::string_view::npos ? semi : semi - start));
-        AppendCp1251AsUtf8(props.emplace_back(), piece);
+        AppendCp1251AsUtf8(joined, piece);
+        ends.push_back(static_cast<std::uint32_t>(joined.size()));
         if (semi == std::string_view::npos) break;
         start = semi + 1;
     }
+    props.AssignJoined(joined, ends);
     return props;
 }
 

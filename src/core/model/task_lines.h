@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/prop_lines.h"
 #include "core/model/task.h"
 #include "core/model/task_reader.h"
 
@@ -32,7 +33,7 @@ std::string PreparedText(std::string_view raw);
 
 // The property lines of an object line as SetPropsText(PreparedText(raw)) gives them, made
 // straight from the bytes.
-std::vector<std::string> PropsFromBytes(std::string_view raw);
+PropLines PropsFromBytes(std::string_view raw);
 
 // A line that carries something a save must not lose: neither a comment nor empty once
 // prepared.

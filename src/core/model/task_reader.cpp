@@ -125,8 +125,8 @@ bool MentionsInsert(std::string_view raw) {
 }
 
 // The property lines of an object line; `problem` tells why an included file was not taken.
-std::vector<std::string> LineProps(std::string_view raw, const fs::path& task_dir,
-                                   std::optional<std::string>& problem) {
+PropLines LineProps(std::string_view raw, const fs::path& task_dir,
+                    std::optional<std::string>& problem) {
     problem.reset();
     if (!MentionsInsert(raw)) return PropsFromBytes(raw);
     std::string text = PreparedText(raw);
@@ -171,7 +171,7 @@ SectionSpan ReadTree(TNode& root, const TaskFileLines& file, std::string_view se
         const LineShape shape = ShapeOf(raw);
         if (shape.comment) continue;
         const int level = shape.indent;
-        std::vector<std::string> props = LineProps(raw, context.TaskDir, problem);
+        PropLines props = LineProps(raw, context.TaskDir, problem);
         const bool was_empty = cur->Props.empty();
         if (level < cur->Level) {
             TNode* a = cur->Parent();
@@ -223,8 +223,9 @@ std::string ReadTaskFileBytes(const fs::path& path) {
         throw TaskReadError("файл '" + PathToUtf8(path) + "' слишком велик для файла задания (" +
                             IntToStr(static_cast<long long>(size)) + " байт)");
     }
-    // The bytes and the tree made of them: the tree takes about four times the file.
-    if (!ec) PrepareHeapFor(static_cast<std::size_t>(size) * 5);
+    // The bytes and the tree made of them take about three times the file. Only a request: the
+    // program decides at start-up whether the heap is prepared at all.
+    if (!ec) PrepareHeapFor(static_cast<std::size_t>(size) * 4);
     std::string error;
     auto bytes = ReadFileBytes(path, &error);
     if (!bytes)

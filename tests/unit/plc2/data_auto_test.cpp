@@ -26,7 +26,7 @@ class DataAutoTest : public Plc2Test {
     }
     static std::string Props(const TNode& node) {
         std::string text;
-        for (const std::string& p : node.Props)
+        for (const std::string_view p : node.Props)
             text += (text.empty() ? "" : "|") + p;
         return text;
     }
