@@ -297,7 +297,9 @@ void TNode::SetPropsText(std::string_view text) {
     Props = lines;
 }
 void TNode::SetInfoText(std::string_view text) {
-    SetLinesFromText(Info, text);
+    std::vector<std::string> lines;
+    SetLinesFromText(lines, text);
+    Info = lines;
 }
 
 void TNode::Assign(const TNode& source) {

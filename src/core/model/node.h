@@ -38,8 +38,8 @@ class TNode {
     static TNode* Create(TNode& owner);
     static std::unique_ptr<TNode> CreateRoot() { return std::make_unique<TNode>(); }
 
-    PropLines Props;                // NAME=VALUE lines; a line without "=" is kept but never found
-    std::vector<std::string> Info;  // lines attached from outside the task file; never written
+    PropLines Props;  // NAME=VALUE lines; a line without "=" is kept but never found
+    PropLines Info;   // lines attached from outside the task file; never written
     int Level = 0;
     int Ordinal = 0;
     CellRoutine CellHandler = nullptr;

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <ostream>
 #include <stdexcept>
 
 namespace zentyl {
 namespace {
 
-constexpr std::size_t kHeaderBytes = 3 * sizeof(std::uint32_t);
+constexpr std::size_t kHeaderBytes = 4 * sizeof(std::uint32_t);
+using SharedBytes = std::shared_ptr<const std::string>;
+static_assert(kHeaderBytes % alignof(SharedBytes) == 0);
 constexpr std::size_t kMaxSize = std::numeric_limits<std::uint32_t>::max();
 
 std::uint32_t Checked(std::size_t n) {
@@ -19,7 +22,7 @@ std::uint32_t Checked(std::size_t n) {
 
 char* NewBlock(std::size_t lines, std::size_t text) {
     char* block = static_cast<char*>(::operator new(kHeaderBytes + lines * 4 + text));
-    const std::uint32_t header[3] = {0, Checked(lines), Checked(text)};
+    const std::uint32_t header[4] = {0, Checked(lines), Checked(text), 0};
     std::memcpy(block, header, kHeaderBytes);
     return block;
 }
@@ -39,7 +42,23 @@ std::uint32_t PropLines::TextSize() const {
     return block_ && Head().count > 0 ? Ends()[Head().count - 1] : 0;
 }
 
+void PropLines::Free(char* block) {
+    if (block == nullptr) return;
+    if (reinterpret_cast<const Header*>(block)->shared != 0)
+        std::launder(reinterpret_cast<SharedBytes*>(block + kHeaderBytes))->~SharedBytes();
+    ::operator delete(block);
+}
+
+const std::shared_ptr<const std::string>& PropLines::Bytes() const {
+    return *std::launder(reinterpret_cast<const SharedBytes*>(block_ + kHeaderBytes));
+}
+
 std::string_view PropLines::operator[](std::size_t i) const {
+    if (Shared()) {
+        const auto* spans =
+            reinterpret_cast<const std::uint32_t*>(block_ + kHeaderBytes + sizeof(SharedBytes));
+        return std::string_view(*Bytes()).substr(spans[2 * i], spans[2 * i + 1] - spans[2 * i]);
+    }
     const std::uint32_t* ends = Ends();
     const std::uint32_t from = i == 0 ? 0 : ends[i - 1];
     return {Text() + from, ends[i] - from};
@@ -61,7 +80,7 @@ PropLines& PropLines::operator=(const PropLines& other) {
 }
 PropLines& PropLines::operator=(PropLines&& other) noexcept {
     if (this != &other) {
-        ::operator delete(block_);
+        Free(block_);
         block_ = other.block_;
         other.block_ = nullptr;
     }
@@ -76,7 +95,7 @@ PropLines& PropLines::operator=(const std::vector<std::string>& lines) {
     return *this;
 }
 PropLines::~PropLines() {
-    ::operator delete(block_);
+    Free(block_);
 }
 
 template <class Range>
@@ -101,12 +120,41 @@ void PropLines::AssignJoined(std::string_view text, const std::vector<std::uint3
     if (!text.empty())
         std::memcpy(block + kHeaderBytes + ends.size() * 4, text.data(), text.size());
     reinterpret_cast<std::uint32_t*>(block)[0] = static_cast<std::uint32_t>(ends.size());
-    ::operator delete(block_);
+    Free(block_);
     block_ = block;
+}
+
+void PropLines::AssignShared(const std::shared_ptr<const std::string>& bytes,
+                             const std::vector<std::uint32_t>& spans) {
+    const std::size_t count = spans.size() / 2;
+    if (count == 0 || !bytes) {
+        clear();
+        return;
+    }
+    char* block = static_cast<char*>(
+        ::operator new(kHeaderBytes + sizeof(SharedBytes) + count * 2 * sizeof(std::uint32_t)));
+    const std::uint32_t header[4] = {Checked(count), 0, 0, 1};
+    std::memcpy(block, header, kHeaderBytes);
+    new (block + kHeaderBytes) SharedBytes(bytes);
+    std::memcpy(block + kHeaderBytes + sizeof(SharedBytes), spans.data(),
+                count * 2 * sizeof(std::uint32_t));
+    Free(block_);
+    block_ = block;
+}
+
+void PropLines::Own() {
+    if (!Shared()) return;
+    std::vector<std::string_view> views(begin(), end());
+    PropLines owned;
+    owned.Splice(0, 0, views.data(), views.size());
+    *this = std::move(owned);
 }
 
 void PropLines::Splice(std::size_t at, std::size_t remove, const std::string_view* lines,
                        std::size_t count) {
+    // The new lines may be views into the shared bytes: they stay alive until the end.
+    const SharedBytes keep = Shared() ? Bytes() : nullptr;
+    Own();
     const std::size_t old_count = size();
     const std::size_t old_text = TextSize();
     std::size_t added = 0;
@@ -169,7 +217,7 @@ void PropLines::Splice(std::size_t at, std::size_t remove, const std::string_vie
     for (std::size_t k = at + remove; k < old_count; ++k)
         put((*this)[k], index++);
     reinterpret_cast<std::uint32_t*>(block)[0] = static_cast<std::uint32_t>(new_count);
-    ::operator delete(block_);
+    Free(block_);
     block_ = block;
 }
 
@@ -186,7 +234,7 @@ PropLines::const_iterator PropLines::erase(const_iterator pos) {
 }
 
 void PropLines::clear() {
-    ::operator delete(block_);
+    Free(block_);
     block_ = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,10 @@ namespace zentyl {
 
 // An object's property lines, held in one block: a small header, the end offset of each line and
 // the lines' text back to back. A large task has hundreds of thousands of objects with a few
-// short lines each; a string per line cost about three times the text itself. Lines are read as
-// string_views, valid until the lines are next changed.
+// short lines each; a string per line cost about three times the text itself. Lines the task
+// file holds exactly as they are (ASCII) are not copied at all: the block then keeps the file's
+// bytes alive and the place of each line in them, and is copied out on the first change. Lines
+// are read as string_views, valid until the lines are next changed.
 class PropLines {
   public:
     class const_iterator {
@@ -117,16 +120,29 @@ class PropLines {
     // Replaces every line with the pieces of `text` that end at each of `ends` (ascending
     // offsets into text), in one exactly sized block: the task reader builds objects this way.
     void AssignJoined(std::string_view text, const std::vector<std::uint32_t>& ends);
+    // Replaces every line with pieces of `bytes`: line k is [spans[2k], spans[2k + 1]). The
+    // bytes are shared, not copied, and stay alive as long as these lines use them.
+    void AssignShared(const std::shared_ptr<const std::string>& bytes,
+                      const std::vector<std::uint32_t>& spans);
 
     friend bool operator==(const PropLines& a, const PropLines& b);
     friend bool operator==(const PropLines& a, const std::vector<std::string>& b);
 
   private:
+    // An owned block: Header, line_capacity end offsets, text_capacity bytes of text. A shared
+    // one: Header (capacities 0), the shared_ptr to the bytes, then a start and an end offset
+    // per line.
     struct Header {
         std::uint32_t count;
         std::uint32_t line_capacity;
         std::uint32_t text_capacity;
+        std::uint32_t shared;
     };
+    bool Shared() const { return block_ && Head().shared != 0; }
+    const std::shared_ptr<const std::string>& Bytes() const;
+    // Copies shared lines into an owned block before a change.
+    void Own();
+    static void Free(char* block);
     const Header& Head() const { return *reinterpret_cast<const Header*>(block_); }
     Header& Head() { return *reinterpret_cast<Header*>(block_); }
     const std::uint32_t* Ends() const;

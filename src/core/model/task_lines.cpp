@@ -84,10 +84,29 @@ std::string PreparedText(std::string_view raw) {
     return text;
 }
 
-PropLines PropsFromBytes(std::string_view raw) {
+PropLines PropsFromBytes(std::string_view raw, const std::shared_ptr<const std::string>* bytes) {
     PropLines props;
     const std::string_view text = PreparedBytes(raw);
     if (text.empty()) return props;
+    if (bytes != nullptr && std::all_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        })) {
+        thread_local std::vector<std::uint32_t> spans;
+        spans.clear();
+        const char* base = (*bytes)->data();
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t semi = text.find(';', start);
+            const std::string_view piece =
+                TrimView(text.substr(start, semi == std::string_view::npos ? semi : semi - start));
+            spans.push_back(static_cast<std::uint32_t>(piece.data() - base));
+            spans.push_back(static_cast<std::uint32_t>(piece.data() + piece.size() - base));
+            if (semi == std::string_view::npos) break;
+            start = semi + 1;
+        }
+        props.AssignShared(*bytes, spans);
+        return props;
+    }
     // The converted lines are gathered in scratch space and copied once into the object's block.
     thread_local std::string joined;
     thread_local std::vector<std::uint32_t> ends;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,16 +24,43 @@ struct EditCase {
 
 class PropLinesEdit : public ::testing::TestWithParam<EditCase> {};
 
+// The same lines as pieces of a file's bytes, shared: "junk" between the pieces is left out.
+PropLines SharedLines(const Lines& start) {
+    std::string text = "junk";
+    std::vector<std::uint32_t> spans;
+    for (const std::string& line : start) {
+        spans.push_back(static_cast<std::uint32_t>(text.size()));
+        text += line;
+        spans.push_back(static_cast<std::uint32_t>(text.size()));
+        text += ";junk";
+    }
+    PropLines lines;
+    lines.AssignShared(std::make_shared<const std::string>(text), spans);
+    return lines;  // the only owner of the bytes now
+}
+
+void ExpectLines(const PropLines& lines, const Lines& expected) {
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(lines.size(), expected.size());
+    EXPECT_EQ(lines.empty(), expected.empty());
+    EXPECT_EQ(lines.ToVector(), expected);
+    const PropLines copy = lines;
+    EXPECT_EQ(copy, lines);
+}
+
 TEST_P(PropLinesEdit, MatchesTheVector) {
     const EditCase& c = GetParam();
     PropLines lines(c.start);
     c.edit(lines);
-    EXPECT_EQ(lines, c.expected);
-    EXPECT_EQ(lines.size(), c.expected.size());
-    EXPECT_EQ(lines.empty(), c.expected.empty());
-    EXPECT_EQ(lines.ToVector(), c.expected);
-    const PropLines copy = lines;
-    EXPECT_EQ(copy, lines);
+    ExpectLines(lines, c.expected);
+}
+
+TEST_P(PropLinesEdit, MatchesTheVectorWhenSharingTheFileBytes) {
+    const EditCase& c = GetParam();
+    PropLines lines = SharedLines(c.start);
+    EXPECT_EQ(lines, c.start);
+    c.edit(lines);
+    ExpectLines(lines, c.expected);
 }
 
 const std::string kLong(300, 'F');
