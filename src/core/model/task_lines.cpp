@@ -84,6 +84,22 @@ std::string PreparedText(std::string_view raw) {
     return text;
 }
 
+namespace {
+
+// Calls take(piece) for each ";"-separated piece of the text, trimmed.
+template <class Take>
+void ForEachPiece(std::string_view text, Take take) {
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t semi = text.find(';', start);
+        take(TrimView(text.substr(start, semi == std::string_view::npos ? semi : semi - start)));
+        if (semi == std::string_view::npos) break;
+        start = semi + 1;
+    }
+}
+
+}  // namespace
+
 PropLines PropsFromBytes(std::string_view raw, const std::shared_ptr<const std::string>* bytes) {
     PropLines props;
     const std::string_view text = PreparedBytes(raw);
@@ -94,16 +110,10 @@ PropLines PropsFromBytes(std::string_view raw, const std::shared_ptr<const std::
         thread_local std::vector<std::uint32_t> spans;
         spans.clear();
         const char* base = (*bytes)->data();
-        std::size_t start = 0;
-        while (true) {
-            const std::size_t semi = text.find(';', start);
-            const std::string_view piece =
-                TrimView(text.substr(start, semi == std::string_view::npos ? semi : semi - start));
+        ForEachPiece(text, [&](std::string_view piece) {
             spans.push_back(static_cast<std::uint32_t>(piece.data() - base));
             spans.push_back(static_cast<std::uint32_t>(piece.data() + piece.size() - base));
-            if (semi == std::string_view::npos) break;
-            start = semi + 1;
-        }
+        });
         props.AssignShared(*bytes, spans);
         return props;
     }
@@ -112,16 +122,10 @@ PropLines PropsFromBytes(std::string_view raw, const std::shared_ptr<const std::
     thread_local std::vector<std::uint32_t> ends;
     joined.clear();
     ends.clear();
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t semi = text.find(';', start);
-        const std::string_view piece =
-            TrimView(text.substr(start, semi == std::string_view::npos ? semi : semi - start));
+    ForEachPiece(text, [&](std::string_view piece) {
         AppendCp1251AsUtf8(joined, piece);
         ends.push_back(static_cast<std::uint32_t>(joined.size()));
-        if (semi == std::string_view::npos) break;
-        start = semi + 1;
-    }
+    });
     props.AssignJoined(joined, ends);
     return props;
 }

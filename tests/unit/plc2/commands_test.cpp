@@ -177,7 +177,7 @@ TEST_F(Plc2Test, EraseDuplicatesReplacesLaterCommandsAndKeepsMailboxes) {
         const TNode& c = *concentrator->Child(3 + i);
         std::string text;
         for (const std::string_view p : c.Props)
-            text += (text.empty() ? "" : "|") + p;
+            text += (text.empty() ? "" : "|") + std::string(p);
         EXPECT_EQ(text, made[static_cast<std::size_t>(i)]);
         EXPECT_EQ(c.Level, concentrator->Level + 1);
     }

@@ -27,7 +27,7 @@ class DataAutoTest : public Plc2Test {
     static std::string Props(const TNode& node) {
         std::string text;
         for (const std::string_view p : node.Props)
-            text += (text.empty() ? "" : "|") + p;
+            text += (text.empty() ? "" : "|") + std::string(p);
         return text;
     }
 
