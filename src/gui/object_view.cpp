@@ -22,7 +22,7 @@ void ObjectView::ShowObject(TNode* node) {
     QStringList lines;
     if (node != nullptr) {
         for (const std::string_view line : node->Props)
-            lines.append(ToQ(line));
+            lines.append(ToQ(std::string(line)));
     }
     setPlainText(lines.join(u'\n'));
 }
