@@ -22,6 +22,7 @@
 #include "core/model/codepage.h"
 #include "core/model/task_reader.h"
 #include "core/platform/clock.h"
+#include "core/platform/heap.h"
 #include "core/platform/ui.h"
 #include "core/run/session/engine.h"
 #include "core/run/task_loader.h"
@@ -307,6 +308,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace zentyl
 
 int main(int argc, char** argv) {
+    zentyl::UseHeapForLargeTasks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     zentyl::RatioReporter reporter;

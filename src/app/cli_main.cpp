@@ -4,6 +4,7 @@
 
 #include "app/cli_commands.h"
 #include "app/cli_platform.h"
+#include "core/platform/heap.h"
 
 namespace zentyl::cli {
 
@@ -36,6 +37,8 @@ void PrintUsage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Tasks of a utility network run to hundreds of thousands of objects.
+    zentyl::UseHeapForLargeTasks();
     const std::vector<std::string> args = zentyl::cli::ProgramArguments(argc, argv);
     const std::string first = args.empty() ? "" : args[0];
     if (first.empty() || first == "--help" || first == "-h") {

@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kReadingPrefixes[] = {"SUM-",    "T1-",     "T2-",    "T3-",   "T4-",
                                             "COLD_A-", "COLD_B-", "HOT_A-", "HOT_B-"};
 
-bool HasReadingPrefix(const std::string& line) {
+bool HasReadingPrefix(std::string_view line) {
     for (const char* prefix : kReadingPrefixes) {
         if (StartsWith(line, prefix)) return true;
     }

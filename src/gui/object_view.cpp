@@ -21,8 +21,8 @@ void ObjectView::ShowObject(TNode* node) {
     modified_ = false;
     QStringList lines;
     if (node != nullptr) {
-        for (const std::string& line : node->Props)
-            lines.append(ToQ(line));
+        for (const std::string_view line : node->Props)
+            lines.append(ToQ(std::string(line)));
     }
     setPlainText(lines.join(u'\n'));
 }

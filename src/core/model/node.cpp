@@ -75,17 +75,25 @@ bool CannotStartAs(std::string_view line, std::string_view name) {
     return FoldAscii(a) != FoldAscii(b);
 }
 
-}  // namespace
-
-int FindPropLine(const std::vector<std::string>& lines, std::string_view name) {
+template <class Lines>
+int FindLine(const Lines& lines, std::string_view name) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
+        const std::string_view line = lines[i];
         if (CannotStartAs(line, name)) continue;
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos) continue;  // a line without "=" is never found by name
-        if (EqualsNoCase(std::string_view(line).substr(0, eq), name)) return static_cast<int>(i);
+        if (EqualsNoCase(line.substr(0, eq), name)) return static_cast<int>(i);
     }
     return -1;
+}
+
+}  // namespace
+
+int FindPropLine(const std::vector<std::string>& lines, std::string_view name) {
+    return FindLine(lines, name);
+}
+int FindPropLine(const PropLines& lines, std::string_view name) {
+    return FindLine(lines, name);
 }
 
 TNode::~TNode() {
@@ -172,18 +180,18 @@ TNode* TNode::Adopt(std::unique_ptr<TNode> child) {
     return children_.back().get();
 }
 
-const std::string* TNode::FindOwnProp(std::string_view name) const {
+FoundProp TNode::FindOwnProp(std::string_view name) const {
     const int i = FindPropLine(Props, name);
-    return i < 0 ? nullptr : &Props[static_cast<std::size_t>(i)];
+    if (i < 0) return {};
+    return {Props[static_cast<std::size_t>(i)], true};
 }
 
 namespace {
 
 // The value of the first line named prefix + name (case-insensitive), without building the
 // joined name: GetProp runs for every node of every walk.
-const std::string* FindPrefixedProp(const std::vector<std::string>& lines, std::string_view prefix,
-                                    std::string_view name) {
-    for (const std::string& line : lines) {
+FoundProp FindPrefixedProp(const PropLines& lines, std::string_view prefix, std::string_view name) {
+    for (const std::string_view line : lines) {
         // The name must end at the line's first "=": checked at its one possible place before
         // anything else, since most lines have another length.
         const std::size_t eq = prefix.size() + name.size();
@@ -192,10 +200,10 @@ const std::string* FindPrefixedProp(const std::vector<std::string>& lines, std::
         if (key.find('=') != std::string_view::npos) continue;
         if (EqualsNoCase(key.substr(0, prefix.size()), prefix) &&
             EqualsNoCase(key.substr(prefix.size()), name)) {
-            return &line;
+            return {line, true};
         }
     }
-    return nullptr;
+    return {};
 }
 
 }  // namespace
@@ -210,7 +218,7 @@ std::string GetPropWith(const TNode& node, const InheritedProp& inherited, std::
                         std::string_view def) {
     std::string_view result = def;
     if (inherited.child) result = PropValue(*inherited.child);
-    if (const std::string* line = node.FindOwnProp(name)) result = PropValue(*line);
+    if (const FoundProp line = node.FindOwnProp(name)) result = PropValue(*line);
     if (inherited.override) result = PropValue(*inherited.override);
     return std::string(result);
 }
@@ -260,7 +268,7 @@ void TNode::SetProp(std::string_view name, std::string_view value) {
     if (value.empty()) {
         Props.erase(Props.begin() + i);
     } else {
-        Props[static_cast<std::size_t>(i)] = std::string(name) + "=" + std::string(value);
+        Props.Set(static_cast<std::size_t>(i), std::string(name) + "=" + std::string(value));
     }
 }
 
@@ -284,10 +292,14 @@ void SetLinesFromText(std::vector<std::string>& lines, std::string_view text) {
 }  // namespace
 
 void TNode::SetPropsText(std::string_view text) {
-    SetLinesFromText(Props, text);
+    std::vector<std::string> lines;
+    SetLinesFromText(lines, text);
+    Props = lines;
 }
 void TNode::SetInfoText(std::string_view text) {
-    SetLinesFromText(Info, text);
+    std::vector<std::string> lines;
+    SetLinesFromText(lines, text);
+    Info = lines;
 }
 
 void TNode::Assign(const TNode& source) {

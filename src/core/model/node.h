@@ -4,9 +4,21 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/prop_lines.h"
+
 namespace zentyl {
 
 class TNode;
+
+// A property line looked up by name: its text when found. Compares equal to nullptr when not.
+struct FoundProp {
+    std::string_view line;
+    bool found = false;
+
+    explicit operator bool() const { return found; }
+    std::string_view operator*() const { return line; }
+    friend bool operator==(const FoundProp& p, std::nullptr_t) { return !p.found; }
+};
 
 // A node type's cell routine: (row node, column node) -> the cell's text.
 using CellRoutine = std::string (*)(TNode& row, TNode& column);
@@ -26,8 +38,8 @@ class TNode {
     static TNode* Create(TNode& owner);
     static std::unique_ptr<TNode> CreateRoot() { return std::make_unique<TNode>(); }
 
-    std::vector<std::string> Props;  // NAME=VALUE lines; a line without "=" is kept but never found
-    std::vector<std::string> Info;   // lines attached from outside the task file; never written
+    PropLines Props;  // NAME=VALUE lines; a line without "=" is kept but never found
+    PropLines Info;   // lines attached from outside the task file; never written
     int Level = 0;
     int Ordinal = 0;
     CellRoutine CellHandler = nullptr;
@@ -59,8 +71,8 @@ class TNode {
     void DeleteProp(std::string_view name);
     void SetPropsText(std::string_view text);
     void SetInfoText(std::string_view text);
-    // The node's own line of that name (no inheritance), or null.
-    const std::string* FindOwnProp(std::string_view name) const;
+    // The node's own line of that name (no inheritance), or none (== nullptr).
+    FoundProp FindOwnProp(std::string_view name) const;
 
     // Copies Props, Level and CellHandler (not Info, Ordinal or children).
     void Assign(const TNode& source);
@@ -91,17 +103,18 @@ class TNode {
 // Looks a property line up by name in a list of lines: the first line whose text before its
 // first "=" matches (case-insensitive). Returns the line's index or -1.
 int FindPropLine(const std::vector<std::string>& lines, std::string_view name);
+int FindPropLine(const PropLines& lines, std::string_view name);
 // The value part of a NAME=VALUE line (empty when there is no "=").
 std::string_view PropValue(std::string_view line);
 std::string_view PropName(std::string_view line);
 
 // What a parent hands its children for one property name: its CHILD.<name> and
-// CHILD.OVERRIDE.<name> lines (null when it has none, or there is no parent). A child's GetProp
+// CHILD.OVERRIDE.<name> lines (none when it has none, or there is no parent). A child's GetProp
 // is these with the child's own line between them; code that reads the same name of many
 // children of one parent looks the parent's lines up once.
 struct InheritedProp {
-    const std::string* child = nullptr;
-    const std::string* override = nullptr;
+    FoundProp child;
+    FoundProp override;
 };
 InheritedProp FindInheritedProp(const TNode* parent, std::string_view name);
 // GetProp of `node` with its parent's lines already found (valid while they are unchanged).

@@ -1,6 +1,7 @@
 #include "core/model/task_lines.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/model/codepage.h"
 #include "core/model/text.h"
@@ -83,20 +84,49 @@ std::string PreparedText(std::string_view raw) {
     return text;
 }
 
-std::vector<std::string> PropsFromBytes(std::string_view raw) {
-    std::vector<std::string> props;
-    const std::string_view text = PreparedBytes(raw);
-    if (text.empty()) return props;
-    props.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')) + 1);
+namespace {
+
+// Calls take(piece) for each ";"-separated piece of the text, trimmed.
+template <class Take>
+void ForEachPiece(std::string_view text, Take take) {
     std::size_t start = 0;
     while (true) {
         const std::size_t semi = text.find(';', start);
-        const std::string_view piece =
-            TrimView(text.substr(start, semi == std::string_view::npos ? semi : semi - start));
-        AppendCp1251AsUtf8(props.emplace_back(), piece);
+        take(TrimView(text.substr(start, semi == std::string_view::npos ? semi : semi - start)));
         if (semi == std::string_view::npos) break;
         start = semi + 1;
     }
+}
+
+}  // namespace
+
+PropLines PropsFromBytes(std::string_view raw, const std::shared_ptr<const std::string>* bytes) {
+    PropLines props;
+    const std::string_view text = PreparedBytes(raw);
+    if (text.empty()) return props;
+    if (bytes != nullptr && std::all_of(text.begin(), text.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        })) {
+        thread_local std::vector<std::uint32_t> spans;
+        spans.clear();
+        const char* base = (*bytes)->data();
+        ForEachPiece(text, [&](std::string_view piece) {
+            spans.push_back(static_cast<std::uint32_t>(piece.data() - base));
+            spans.push_back(static_cast<std::uint32_t>(piece.data() + piece.size() - base));
+        });
+        props.AssignShared(*bytes, spans);
+        return props;
+    }
+    // The converted lines are gathered in scratch space and copied once into the object's block.
+    thread_local std::string joined;
+    thread_local std::vector<std::uint32_t> ends;
+    joined.clear();
+    ends.clear();
+    ForEachPiece(text, [&](std::string_view piece) {
+        AppendCp1251AsUtf8(joined, piece);
+        ends.push_back(static_cast<std::uint32_t>(joined.size()));
+    });
+    props.AssignJoined(joined, ends);
     return props;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/model/prop_lines.h"
 #include "core/model/task.h"
 #include "core/model/task_reader.h"
 
@@ -31,8 +33,10 @@ inline LineShape ShapeOf(std::string_view raw) {
 std::string PreparedText(std::string_view raw);
 
 // The property lines of an object line as SetPropsText(PreparedText(raw)) gives them, made
-// straight from the bytes.
-std::vector<std::string> PropsFromBytes(std::string_view raw);
+// straight from the bytes. When `bytes` holds raw and the line needs no conversion (ASCII), the
+// lines share those bytes instead of copying them.
+PropLines PropsFromBytes(std::string_view raw,
+                         const std::shared_ptr<const std::string>* bytes = nullptr);
 
 // A line that carries something a save must not lose: neither a comment nor empty once
 // prepared.

@@ -14,8 +14,11 @@
 namespace zentyl {
 namespace fs = std::filesystem;
 
-TaskFileLines::TaskFileLines(std::string bytes) : bytes_(std::move(bytes)) {
-    const std::string_view all = bytes_;
+TaskFileLines::TaskFileLines(std::string bytes)
+    : bytes_(std::make_shared<const std::string>(std::move(bytes))) {
+    const std::string_view all = *bytes_;
+    // Lines are kept as 32-bit offsets; a task file is at most 1 GiB (ReadTaskFileBytes).
+    if (all.size() >= kCleaned) throw TaskReadError("файл задания слишком велик");
     // Sized once: a large task has hundreds of thousands of lines.
     lines_.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
     std::vector<std::size_t> with_cr;
@@ -27,18 +30,18 @@ TaskFileLines::TaskFileLines(std::string bytes) : bytes_(std::move(bytes)) {
         std::string_view line = all.substr(start, lf - start);
         if (!line.empty() && line.back() == '\r' && !last) line.remove_suffix(1);
         if (line.find('\r') != std::string_view::npos) with_cr.push_back(lines_.size());
-        lines_.push_back(line);
+        lines_.push_back(
+            {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(start + line.size())});
         start = lf + 1;
     }
-    // Views into cleaned_ stay valid because it is sized once, before any view is taken.
     cleaned_.reserve(with_cr.size());
     for (std::size_t i : with_cr) {
         std::string s;
-        for (char c : lines_[i]) {
+        for (char c : Line(i)) {
             if (c != '\r') s += c;
         }
         cleaned_.push_back(std::move(s));
-        lines_[i] = cleaned_.back();
+        lines_[i] = {kCleaned, static_cast<std::uint32_t>(cleaned_.size() - 1)};
     }
 }
 
@@ -125,10 +128,11 @@ bool MentionsInsert(std::string_view raw) {
 }
 
 // The property lines of an object line; `problem` tells why an included file was not taken.
-std::vector<std::string> LineProps(std::string_view raw, const fs::path& task_dir,
-                                   std::optional<std::string>& problem) {
+PropLines LineProps(const TaskFileLines& file, std::string_view raw, const fs::path& task_dir,
+                    std::optional<std::string>& problem) {
     problem.reset();
-    if (!MentionsInsert(raw)) return PropsFromBytes(raw);
+    if (!MentionsInsert(raw))
+        return PropsFromBytes(raw, file.InBytes(raw) ? &file.Bytes() : nullptr);
     std::string text = PreparedText(raw);
     problem = ApplyInclusion(text, task_dir);
     TNode holder;
@@ -171,7 +175,7 @@ SectionSpan ReadTree(TNode& root, const TaskFileLines& file, std::string_view se
         const LineShape shape = ShapeOf(raw);
         if (shape.comment) continue;
         const int level = shape.indent;
-        std::vector<std::string> props = LineProps(raw, context.TaskDir, problem);
+        PropLines props = LineProps(file, raw, context.TaskDir, problem);
         const bool was_empty = cur->Props.empty();
         if (level < cur->Level) {
             TNode* a = cur->Parent();
@@ -223,8 +227,9 @@ std::string ReadTaskFileBytes(const fs::path& path) {
         throw TaskReadError("файл '" + PathToUtf8(path) + "' слишком велик для файла задания (" +
                             IntToStr(static_cast<long long>(size)) + " байт)");
     }
-    // The bytes and the tree made of them: the tree takes about four times the file.
-    if (!ec) PrepareHeapFor(static_cast<std::size_t>(size) * 5);
+    // The bytes and the tree made of them take about three times the file. Only a request: the
+    // program decides at start-up whether the heap is prepared at all.
+    if (!ec) PrepareHeapFor(static_cast<std::size_t>(size) * 4);
     std::string error;
     auto bytes = ReadFileBytes(path, &error);
     if (!bytes)

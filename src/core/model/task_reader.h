@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -30,11 +31,30 @@ class TaskFileLines {
   public:
     explicit TaskFileLines(std::string bytes);
     std::size_t Count() const { return lines_.size(); }
-    std::string_view Line(std::size_t i) const { return lines_[i]; }
+    std::string_view Line(std::size_t i) const {
+        const Span s = lines_[i];
+        if (s.from == kCleaned) return cleaned_[s.to];
+        return std::string_view(*bytes_).substr(s.from, s.to - s.from);
+    }
+    // The file's bytes, which the objects read from them share (PropLines); a line cleaned of
+    // lone CRs lies outside them.
+    const std::shared_ptr<const std::string>& Bytes() const { return bytes_; }
+    bool InBytes(std::string_view line) const {
+        return line.data() >= bytes_->data() &&
+               line.data() + line.size() <= bytes_->data() + bytes_->size();
+    }
 
   private:
-    std::string bytes_;
-    std::vector<std::string_view> lines_;
+    // Where a line lies in the bytes (a file is at most 1 GiB), or kCleaned and its index in
+    // cleaned_: half the size of a view, for hundreds of thousands of lines.
+    struct Span {
+        std::uint32_t from;
+        std::uint32_t to;
+    };
+    static constexpr std::uint32_t kCleaned = 0xFFFFFFFF;
+
+    std::shared_ptr<const std::string> bytes_;
+    std::vector<Span> lines_;
     std::vector<std::string> cleaned_;  // lines that had a lone CR removed
 };
 

@@ -22,7 +22,7 @@ constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kEmptyNodeText = "//";
 
 bool HasText(const TNode& node) {
-    for (const std::string& line : node.Props) {
+    for (const std::string_view line : node.Props) {
         if (!TrimView(line).empty()) return true;
     }
     return false;
@@ -62,10 +62,10 @@ std::string LeftOutLine(const TNode& node) {
     const TNode& parent = *node.Parent();
     std::string where;
     if (parent.Parent() == nullptr) {
-        where = "в секции " + (parent.Props.empty() ? std::string() : parent.Props[0]);
+        where = "в секции " + (parent.Props.empty() ? std::string() : std::string(parent.Props[0]));
     } else {
         std::string text;
-        for (const std::string& line : parent.Props) {
+        for (const std::string_view line : parent.Props) {
             const std::string_view t = TrimView(line);
             if (t.empty()) continue;
             if (!text.empty()) text += "; ";
@@ -236,7 +236,7 @@ void WriteTree(const TNode& node, std::string& out) {
 
 void WriteLogSection(const TNode& log_root, std::string& out) {
     AppendRaw(out, "LOG");
-    for (const std::string& line : log_root.Props) {
+    for (const std::string_view line : log_root.Props) {
         out += '\t';
         AppendRaw(out, line);
     }

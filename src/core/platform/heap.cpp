@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -24,6 +25,11 @@ constexpr std::size_t kPiece = std::size_t{30} << 20;
 constexpr std::size_t kOwnMappingFrom = std::size_t{32} << 20;
 // Less is not worth a system call.
 constexpr std::size_t kLeast = 4 * kLargePage;
+// Freed heap memory up to this much stays with the process: the largest task file (1 GiB) is
+// not expected, but tasks of a few hundred MiB of tree are.
+constexpr std::size_t kKeptFreeMemory = std::size_t{1} << 30;
+
+std::atomic<bool> heap_for_large_tasks{false};
 
 std::uintptr_t RoundUp(std::uintptr_t v) {
     return (v + kLargePage - 1) & ~(kLargePage - 1);
@@ -34,20 +40,20 @@ std::uintptr_t RoundDown(std::uintptr_t v) {
 
 }  // namespace
 
+void UseHeapForLargeTasks() {
+    // The pieces PrepareHeapFor advises are taken from the heap and given back; the allocator
+    // must keep them (not map them apart, not hand them back to the system at once) for the
+    // advice to serve the blocks that follow.
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kOwnMappingFrom));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(kKeptFreeMemory));
+    heap_for_large_tasks.store(true);
+}
+
 void PrepareHeapFor(std::size_t bytes) {
-    if (bytes < kLeast) return;
+    if (bytes < kLeast || !heap_for_large_tasks.load()) return;
     bytes = std::min<std::size_t>(bytes, std::size_t{1} << 30);
     static std::mutex mutex;
-    static std::size_t kept = 0;
     const std::lock_guard<std::mutex> lock(mutex);
-    // The pieces are taken from the heap, advised and given back; the allocator must keep them
-    // (not map them apart, not hand them back to the system at once) for the advice to serve
-    // the blocks that follow.
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(kOwnMappingFrom));
-    if (bytes + kPiece > kept) {
-        kept = bytes + kPiece;
-        mallopt(M_TRIM_THRESHOLD, static_cast<int>(std::min<std::size_t>(kept, 1u << 30)));
-    }
     std::vector<void*> pieces;
     pieces.reserve(bytes / kPiece + 1);
     for (std::size_t done = 0; done < bytes; done += kPiece) {
@@ -65,6 +71,7 @@ void PrepareHeapFor(std::size_t bytes) {
 
 #else
 
+void UseHeapForLargeTasks() {}
 void PrepareHeapFor(std::size_t) {}
 
 #endif

@@ -22,7 +22,7 @@ void StoreReadingLines(TNode& node, const std::uint8_t* answer, ReadingLinesMake
     std::vector<std::string> stored;
     for (std::size_t i = 0; i < props.size();) {
         if (IsReadingLine(props[i])) {
-            stored.push_back(std::move(props[i]));
+            stored.emplace_back(props[i]);
             props.erase(props.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;

@@ -97,7 +97,7 @@ std::string SetTtCommandText(const TNode& command) {
     const std::string device = command.GetProp("DEVICE", "");
     if (!device.empty()) text += "; DEVICE=" + device;
     text += "; HEX=";
-    for (const std::string& line : command.Props) {
+    for (const std::string_view line : command.Props) {
         const std::string_view head = std::string_view(line).substr(0, 2);
         if (head != "T1" && head != "T2" && head != "T3" && head != "T4") continue;
         // Form Tn=HH:MM: tariff at character 2, hour at 4..5, minute at 7..8.

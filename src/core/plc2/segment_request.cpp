@@ -73,7 +73,7 @@ struct SwitchingPoint {
 // decimals gives no point.
 std::vector<SwitchingPoint> SwitchingPoints(const TNode& segment) {
     std::vector<SwitchingPoint> points;
-    for (const std::string& line : segment.Props) {
+    for (const std::string_view line : segment.Props) {
         const std::string_view l = line;
         const std::string_view head = l.substr(0, 2);
         if (head != "T1" && head != "T2" && head != "T3" && head != "T4") continue;

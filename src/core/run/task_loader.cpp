@@ -205,7 +205,7 @@ LoadOutcome AnalyseTaskFile(AppContext& app) {
     AttachInfoEntries(app);
     app.Inventory.AddLine("Анализ файла '" + shown + "' закончен.");
     if (app.KeepTaskText) app.DatText.SetLines(SplitLines(Cp1251ToUtf8(bytes)));
-    app.Log.SetLines(task.LogRoot->Props);
+    app.Log.SetLines(task.LogRoot->Props.ToVector());
     if (auto rows = ListArchives(task)) app.Archives = std::move(rows);
     return LoadOutcome::Loaded;
 }

@@ -98,7 +98,7 @@ std::string PlcIMeterCellRoutine(TNode& meter, TNode& column) {
 std::string MeterAsqData(const TNode& meter) {
     std::vector<std::string> lines;
     if (meter.GetPropBool("DEXT", false)) {
-        lines = meter.Props;
+        lines = meter.Props.ToVector();
     } else {
         const std::string data = meter.GetProp("BINDATA", "");
         std::vector<std::uint8_t> bytes;

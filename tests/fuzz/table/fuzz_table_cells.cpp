@@ -65,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DecodeMeterRecord(MeterRecord(bytes.data() + at, kMeterRecordSize), selector, current_month,
                           current_year % 100, base_only);
     }
-    MakeAsqData(meter.Props);
+    MakeAsqData(meter.Props.ToVector());
     return 0;
 }

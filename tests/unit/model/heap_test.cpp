@@ -10,9 +10,10 @@
 namespace zentyl {
 namespace {
 
-// The heap prepared for a large task still hands out, keeps and frees blocks of every size,
-// also when two loads prepare it at once.
+// The heap set up at start-up and prepared for a large task still hands out, keeps and frees blocks
+// of every size, also when two loads prepare it at once.
 TEST(Heap, PreparedHeapServesBlocksOfEverySize) {
+    UseHeapForLargeTasks();
     std::thread other([] { PrepareHeapFor(std::size_t{48} << 20); });
     PrepareHeapFor(std::size_t{96} << 20);
     other.join();

@@ -101,7 +101,7 @@ TEST_F(InfoFile, FirstMailboxOfAnAddressGetsTheEntry) {
         b = TNode::Create(*root);
         b->Props = {"TYPE=MAILBOX", "ADDR=0001A2B3"};
     }
-    boxes[2]->Props[1] = "ADDR=00000001";
+    boxes[2]->Props.Set(1, "ADDR=00000001");
     AttachInfo(*root, ReadInfoEntries(dir_));
     EXPECT_EQ(boxes[0]->Info, (std::vector<std::string>{"STREET=Ленина", "FLAT=5"}));
     EXPECT_EQ(boxes[1]->Info, (std::vector<std::string>{"SECOND=1"}));

@@ -74,7 +74,7 @@ TEST_P(TaskReaderSections, ReadsTheTreeOfTheCase) {
     const SectionCase& c = GetParam();
     const TaskTrees t = ReadText(c.text);
     EXPECT_EQ(DumpTree(*t.ObjectsRoot), c.objects);
-    EXPECT_EQ(JoinLines(t.LogRoot->Props), c.log);
+    EXPECT_EQ(JoinLines(t.LogRoot->Props.ToVector()), c.log);
     EXPECT_EQ(static_cast<int>(t.UnreadBlocks.size()), c.unread_blocks);
 }
 

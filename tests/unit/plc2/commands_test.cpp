@@ -176,8 +176,8 @@ TEST_F(Plc2Test, EraseDuplicatesReplacesLaterCommandsAndKeepsMailboxes) {
     for (int i = 0; i < 3; ++i) {
         const TNode& c = *concentrator->Child(3 + i);
         std::string text;
-        for (const std::string& p : c.Props)
-            text += (text.empty() ? "" : "|") + p;
+        for (const std::string_view p : c.Props)
+            text += (text.empty() ? "" : "|") + std::string(p);
         EXPECT_EQ(text, made[static_cast<std::size_t>(i)]);
         EXPECT_EQ(c.Level, concentrator->Level + 1);
     }

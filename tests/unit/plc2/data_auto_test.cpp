@@ -26,8 +26,8 @@ class DataAutoTest : public Plc2Test {
     }
     static std::string Props(const TNode& node) {
         std::string text;
-        for (const std::string& p : node.Props)
-            text += (text.empty() ? "" : "|") + p;
+        for (const std::string_view p : node.Props)
+            text += (text.empty() ? "" : "|") + std::string(p);
         return text;
     }
 

@@ -32,8 +32,8 @@ class MailboxAnswerTest : public Plc2Test {
     }
     static std::string Props(const TNode& node) {
         std::string text;
-        for (const std::string& p : node.Props)
-            text += (text.empty() ? "" : "|") + p;
+        for (const std::string_view p : node.Props)
+            text += (text.empty() ? "" : "|") + std::string(p);
         return text;
     }
 
