@@ -26,7 +26,7 @@ struct EngineExchange {
     // was started (read when each concentrator is served). A whole line-signal capture opens an
     // oscilloscope window through the application's Ui.
     PlcIIRunLists& plc2_lists;
-    const RunState& state;
+    RunState& state;
 };
 
 // Registers the table's cell routines (every cell, export and ASQ line decodes through them)

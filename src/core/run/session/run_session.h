@@ -68,7 +68,7 @@ class RunSession {
     void ExportCsv();
 
     AppContext& app_;
-    const RunState& state_;
+    RunState& state_;
     ExchangePlatform platform_;
     ChannelSession session_;
     ChannelLink link_;
