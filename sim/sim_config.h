@@ -118,8 +118,30 @@ struct ConcentratorConfig {
     int signal_wait = 0;  // page-0 requests answered "not ready" before each capture
 };
 
+// A GSM_GATE or GSM_MODEM the simulated GSM terminal reaches by its number, with the
+// concentrators behind it.
+struct GsmRemoteConfig {
+    std::string number;  // as dialled: without "-" and "="
+    bool gate = false;
+    // SIM_DIAL: the result of each call in turn (CONNECT, BUSY, NO ANSWER); the last repeats.
+    std::vector<std::string> dial = {"CONNECT"};
+    // SIM_DROP: the first connected call ends with "NO CARRIER" once it has carried this many
+    // bytes from the program; -1: never.
+    int drop_after = -1;
+    std::vector<ConcentratorConfig> concentrators;  // at 9600 bit/s unless SIM_SPEED says
+};
+
+// A GSM_TERMINAL: the AT modem on its own line (SIM_LINE, default "gsm1").
+struct GsmTerminalConfig {
+    std::string line = "gsm1";
+    int creg = 1;  // SIM_CREG: registration status of AT+CREG?
+    int csq = 31;  // SIM_CSQ: rssi of AT+CSQ
+    std::vector<GsmRemoteConfig> remotes;
+};
+
 struct NetworkConfig {
     std::vector<ConcentratorConfig> concentrators;
+    std::vector<GsmTerminalConfig> terminals;
     // Objects of the task this simulator does not serve (yet), for a note to the operator.
     std::vector<std::string> not_served;
     // Line names in order of first appearance; a network without concentrators still has the

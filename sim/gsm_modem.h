@@ -1,0 +1,79 @@
+#pragma once
+// The simulated GSM terminal: an AT-command modem on a serial line. In command mode it answers
+// ATZ, AT+CREG?, AT+CSQ, ATH and any other AT line with OK, and dials with ATD: CONNECT, BUSY
+// or NO ANSWER as the number's SIM_DIAL says. Once connected the line is transparent: the
+// program's bytes go to the concentrators behind the number (a line of their own, with its
+// wire time at their speed) and their answers come back. "+++" followed by a second of silence
+// returns to command mode; ATH ends the call; SIM_DROP ends a call with "NO CARRIER" by itself.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/line_engine.h"
+#include "sim/sim_config.h"
+
+namespace zentyl::sim {
+
+// What a test may want to know about the modem after a run.
+struct GsmModemState {
+    int dials = 0;     // ATD lines
+    int connects = 0;  // calls connected
+    int hangups = 0;   // calls ended by ATH or by the program dropping DTR
+    int drops = 0;     // calls ended by SIM_DROP
+    bool in_call = false;
+};
+
+class GsmModem {
+  public:
+    GsmModem(const GsmTerminalConfig& config, DateTime started, WallClock wall,
+             TraceSink trace = {});
+
+    void Receive(std::int64_t now_ns, const std::uint8_t* data, int count);
+    // Appends the bytes due by now_ns.
+    void TakeDue(std::int64_t now_ns, std::vector<std::uint8_t>& out);
+    std::optional<std::int64_t> NextDue() const;
+    // The program dropped DTR (or closed the port): a call in progress ends.
+    void DropDtr(std::int64_t now_ns);
+
+    GsmModemState State() const { return state_; }
+    // The concentrators behind every number, in the order of the numbers.
+    std::vector<ConcentratorState> States() const;
+    std::vector<Plc2State> Plc2States() const;
+    LineCounters Counters() const;
+
+  private:
+    struct Remote {
+        GsmRemoteConfig config;
+        std::unique_ptr<LineEngine> engine;
+        int calls = 0;
+        std::int64_t carried = 0;
+        bool dropped = false;
+    };
+    struct Reply {
+        std::int64_t at_ns;
+        std::string text;
+        bool connect = false;  // the call is up once this reply has gone out
+    };
+
+    void Command(std::int64_t now_ns, std::string line);
+    void Dial(std::int64_t now_ns, const std::string& number);
+    void Say(std::int64_t at_ns, std::string text, bool connect = false);
+    void EndCall();
+    int LineSpeed() const;
+
+    GsmTerminalConfig config_;
+    std::vector<Remote> remotes_;
+    Remote* call_ = nullptr;  // the number connected (or being connected)
+    bool online_ = false;     // bytes go to the call, not to the command interpreter
+    std::string typed_;       // the command line being typed
+    std::deque<Reply> replies_;
+    int pluses_ = 0;  // "+" in a row in online mode
+    std::int64_t escape_at_ = -1;
+    GsmModemState state_;
+    std::int64_t bytes_received_ = 0;
+};
+
+}  // namespace zentyl::sim
