@@ -137,7 +137,7 @@ void GsmModem::DropDtr(std::int64_t now_ns) {
     if (call_ == nullptr) return;
     ++state_.hangups;
     EndCall();
-    Say(now_ns + kAnswerDelay, "\r\nOK\r\n");
+    Say(now_ns + kAnswerDelay, "\r\nNO CARRIER\r\n");
 }
 
 void GsmModem::TakeDue(std::int64_t now_ns, std::vector<std::uint8_t>& out) {

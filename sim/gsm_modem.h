@@ -39,6 +39,7 @@ class GsmModem {
     void DropDtr(std::int64_t now_ns);
 
     GsmModemState State() const { return state_; }
+    bool InCall() const { return call_ != nullptr; }
     // The concentrators behind every number, in the order of the numbers.
     std::vector<ConcentratorState> States() const;
     std::vector<Plc2State> Plc2States() const;

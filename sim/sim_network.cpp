@@ -120,6 +120,16 @@ void SimNetwork::Run() {
                 }
             }
         }
+        {
+            // The DTR of a pseudo-terminal is seen only by looking: watch it during a call.
+            std::lock_guard lock(mutex_);
+            for (const Line& l : lines_) {
+                if (l.modem && l.modem->InCall() && !l.vanished) {
+                    const std::int64_t soon = MonotonicNs() + 20'000'000;
+                    next_due = next_due < 0 ? soon : std::min(next_due, soon);
+                }
+            }
+        }
         timespec wait{};
         timespec* timeout = nullptr;
         if (next_due >= 0) {
@@ -135,6 +145,10 @@ void SimNetwork::Run() {
         const std::int64_t now = MonotonicNs();
         for (std::size_t k = 1; k < fds.size(); ++k) {
             if (fds[k].revents & POLLIN) ServeReadable(lines_[owners[k - 1]], now);
+        }
+        for (Line& l : lines_) {
+            if (l.modem && !l.vanished && l.modem->InCall() && l.pty->ClientDroppedDtr())
+                l.modem->DropDtr(now);
         }
         for (std::size_t i = 0; i < lines_.size(); ++i)
             Flush(lines_[i], i, MonotonicNs());

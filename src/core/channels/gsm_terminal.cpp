@@ -515,6 +515,12 @@ void HangUp(GsmContext& ctx, const TNode& terminal, const std::string& number) {
     if (failure) std::rethrow_exception(failure);
 }
 
+std::string GsmCallTimeText(std::int64_t call_start_ms, std::int64_t now_ms) {
+    if (call_start_ms == 0) return {};
+    const std::int64_t length = std::max<std::int64_t>(0, now_ms - call_start_ms);
+    return "GSM: " + FormatLongTime(DateTime::FromMilliseconds(static_cast<double>(length)));
+}
+
 void RunGsmTerminalChannels(GsmContext& ctx, TNode& root) {
     for (int i = 0; i < root.ChildCount(); ++i) {
         TNode& terminal = *root.Child(i);

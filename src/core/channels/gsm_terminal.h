@@ -75,6 +75,10 @@ std::vector<std::string> GsmSpeedRange(std::string_view baudrate);
 // terminal's CANCEL ("+++" then ATH, or a DTR pulse) and adds the call's duration.
 void HangUp(GsmContext& ctx, const TNode& terminal, const std::string& number);
 
+// The status bar's call time: "GSM: " and the time since the call was connected; empty while
+// there is no call (call_start 0).
+std::string GsmCallTimeText(std::int64_t call_start_ms, std::int64_t now_ms);
+
 // Serves every GSM_TERMINAL child of root in order: search, initialisation, registration and
 // signal checks, then for each GSM_GATE / GSM_MODEM child up to ATTEMPTS calls with the call
 // exchange in between. The terminal's port is closed at the end, whatever happened.

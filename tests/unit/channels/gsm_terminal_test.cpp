@@ -89,6 +89,12 @@ TEST(GsmText, SpeedRange) {
     EXPECT_EQ(GsmSpeedRange(""), all);
 }
 
+TEST(GsmText, CallTimeOfTheStatusBar) {
+    EXPECT_EQ(GsmCallTimeText(0, 5000), "");
+    EXPECT_EQ(GsmCallTimeText(1000, 1000 + 75000), "GSM: 0:01:15");
+    EXPECT_EQ(GsmCallTimeText(1000, 1000 + 3723000), "GSM: 1:02:03");
+}
+
 // --- the dialogue on a scripted modem --------------------------------------------------------
 
 class GsmTerminalTest : public ::testing::Test,
