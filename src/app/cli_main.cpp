@@ -15,7 +15,8 @@ const std::vector<Command>& Commands() {
          "[--ports LIST] [--shift] [--ctrl] [--m] TASK...: run the tasks, print the protocol, "
          "save the results",
          RunCommand},
-        {"table", "TASK: print the data table built after loading (tab-separated)", RunTable},
+        {"table", "[--aligned] TASK: print the data table built after loading (tab-separated)",
+         RunTable},
         {"export-asq", "TASK [--folder DIR]: write the ASQ import file, print its path",
          RunExportAsq},
     };

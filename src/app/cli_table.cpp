@@ -1,5 +1,5 @@
-// zentyl-cli table TASK: the data table built after loading the task, as tab-separated text
-// (UTF-8, CR LF line ends).
+// zentyl-cli table [--aligned] TASK: the data table built after loading the task, as
+// tab-separated text (UTF-8, CR LF line ends), or with --aligned as columns for a terminal.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,17 +12,18 @@
 namespace zentyl::cli {
 
 int RunTable(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        PrintError("usage: zentyl-cli table TASK");
+    const bool aligned = !args.empty() && args[0] == "--aligned";
+    if (args.size() != (aligned ? 2U : 1U)) {
+        PrintError("usage: zentyl-cli table [--aligned] TASK");
         return kExitUsage;
     }
     HeadlessApp headless;
     DataTable table;
     TCalculator calculator;
     AttachTable(headless.app, table, calculator);
-    const int code = LoadTaskArgument(headless.app, args[0]);
+    const int code = LoadTaskArgument(headless.app, args.back());
     if (code != kExitOk) return code;
-    const std::string text = TableText(table);
+    const std::string text = aligned ? AlignedTableText(table) : TableText(table);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitTaskProblem;
 }

@@ -163,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliTable, UsageAndMissingTask) {
     EXPECT_EQ(RunCli("table").code, 2);
+    EXPECT_EQ(RunCli("table --aligned").code, 2);
     EXPECT_EQ(RunCli("export-asq").code, 2);
     EXPECT_EQ(RunCli("export-asq a b").code, 2);
     EXPECT_EQ(RunCli("table '" + (dir_ / "missing.dat").string() + "'").code, 1);

@@ -196,6 +196,23 @@ TEST(TableBuild, NotFoundMailboxes) {
     EXPECT_EQ(f.table.RowCount(), 4);
 }
 
+// A mailbox that did not answer gives "****" without a tab; on a terminal it must stay under
+// the stamps of its column and leave the following columns where the other rows have them.
+TEST(TableBuild, AlignedTextKeepsColumnsWhereACellHasNoTab) {
+    DataTable table;
+    table.Rows = {{nullptr, {"№", "Абонент", "T1\t"}},
+                  {nullptr, {"", "", "Март 2024\t"}},
+                  {nullptr, {"1", "Кузнецов", "28.03 00:27\t897.52", "x"}},
+                  {nullptr, {"2", "Ли", "****", "y"}},
+                  {nullptr, {"10", "Волков", "01.03 10:00\t5.00"}}};
+    EXPECT_EQ(AlignedTableText(table),
+              "№   Абонент   T1\n"
+              "              Март 2024\n"
+              "1   Кузнецов  28.03 00:27  897.52  x\n"
+              "2   Ли        ****                 y\n"
+              "10  Волков    01.03 10:00    5.00\n");
+}
+
 TEST(TableBuild, FillTableRowAfterAnEdit) {
     TableFixture f(
         "OBJECTS\n\tTYPE=PLC_I_METER; ADDR=7\nINTERFACE\n\tTYPE=TABLE\n"
