@@ -30,8 +30,13 @@ struct PortListOptions {
 int BaudFromText(std::string_view speed);
 
 // Rebuilds the list and logs it; throws EError (after a warning) when there is no port.
+// With no port at all the run ends (EError) only when serial_needed: a task whose channels are
+// all TCP runs on a computer without serial ports, with a warning.
 void ListComPorts(RunLog& log, SerialPortLister& lister, const PortListOptions& options,
-                  PortState& ports);
+                  PortState& ports, bool serial_needed = true);
+// Whether the task's objects include a channel served through a serial port: a concentrator at
+// the top level or a GSM terminal.
+bool NeedsSerialPort(const TNode& objects_root);
 // The node's PORT (default `def`) as the range; an unknown name is warned about and the whole
 // list stays selected.
 void SelectPortRange(RunLog& log, PortState& ports, const TNode& node, std::string_view def);

@@ -8,11 +8,15 @@
 namespace zentyl {
 
 void ListComPorts(RunLog& log, SerialPortLister& lister, const PortListOptions& options,
-                  PortState& ports) {
+                  PortState& ports, bool serial_needed) {
     ports.PortList =
         ComposePortList(options.replace ? std::vector<std::string>{} : lister.ListPorts(),
                         options.replace ? &options.replacement : nullptr, options.extra);
     log.LogMessage(" ", LogInfo);
+    if (ports.PortList.empty() && !serial_needed) {
+        log.LogMessage("На данном компьютере не найдено ни одного COM-порта.", LogWarning);
+        return;
+    }
     if (ports.PortList.empty()) {
         log.LogMessage(
             "На данном компьютере не найдено ни одного COM-порта, исполнение задания завершено.",
@@ -25,6 +29,16 @@ void ListComPorts(RunLog& log, SerialPortLister& lister, const PortListOptions& 
         names += name;
     }
     log.LogMessage("На данном компьютере обнаружены следующие COM-порты: " + names + ".", LogInfo);
+}
+
+bool NeedsSerialPort(const TNode& objects_root) {
+    for (int i = 0; i < objects_root.ChildCount(); ++i) {
+        const TNode& node = *objects_root.Child(i);
+        for (const char* type : {"PLC_I_CONCENTRATOR", "PLC_II_CONCENTRATOR", "GSM_TERMINAL"}) {
+            if (node.IsType(type)) return true;
+        }
+    }
+    return false;
 }
 
 void SelectPortRange(RunLog& log, PortState& ports, const TNode& node, std::string_view def) {

@@ -212,5 +212,22 @@ TEST_F(LocalSessionTest, ListComPortsLogsTheListOrRefusesToRunWithout) {
                             "COM-порта, исполнение задания завершено."}));
 }
 
+TEST_F(LocalSessionTest, NoSerialPortOnlyWarnsWhenTheTaskNeedsNone) {
+    FakePortLister lister;
+    ListComPorts(log, lister, {}, ports, false);
+    EXPECT_EQ(lines.back(),
+              "ПРЕДУПРЕЖДЕНИЕ ... На данном компьютере не найдено ни одного COM-порта.");
+    TNode* gate = TNode::Create(*root);
+    gate->SetPropsText("TYPE=GPRS/TCP_GATE");
+    TNode::Create(*gate)->SetPropsText("TYPE=PLC_I_CONCENTRATOR");
+    EXPECT_FALSE(NeedsSerialPort(*root));
+    for (const char* type : {"PLC_I_CONCENTRATOR", "PLC_II_CONCENTRATOR", "GSM_TERMINAL"}) {
+        TNode* node = TNode::Create(*root);
+        node->SetPropsText(std::string("TYPE=") + type);
+        EXPECT_TRUE(NeedsSerialPort(*root)) << type;
+        root->DeleteChild(node);
+    }
+}
+
 }  // namespace
 }  // namespace zentyl::testing

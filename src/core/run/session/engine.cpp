@@ -1,47 +1,20 @@
 #include "core/run/session/engine.h"
 
+#include <memory>
+
+#include "core/channels/gate_session.h"
+#include "core/channels/gsm_concentrators.h"
 #include "core/channels/gsm_terminal.h"
 #include "core/channels/local_session.h"
 #include "core/channels/port_names.h"
+#include "core/channels/tcp_channels.h"
 #include "core/exchange/conveyor.h"
-#include "core/exchange/session_errors.h"
-#include "core/model/node.h"
 #include "core/model/settings.h"
 #include "core/plc1/plc1_context.h"
-#include "core/plc1/requests.h"
 #include "core/plc2/plc2_context.h"
 #include "core/table/cell_routines.h"
 
 namespace zentyl {
-namespace {
-
-// What goes over a connected call: the PLC-I concentrators below the channel, one request in
-// flight, each answered within the channel's MAXIDLE.
-void RunGsmCallExchange(PlcIContext& ctx, TNode& channel) {
-    Conveyor& conveyor = ctx.conveyor;
-    ChannelSession& session = conveyor.Session();
-    RunLog& log = conveyor.Log();
-    const int timeout = channel.GetPropInt("MAXIDLE", 30000);
-    for (int i = 0; i < channel.ChildCount(); ++i) {
-        TNode& node = *channel.Child(i);
-        if (!node.IsType("PLC_I_CONCENTRATOR")) continue;
-        session.LastReceive = conveyor.GetClock().MonotonicMs();
-        log.LogMessage(" ", LogInfo);
-        log.LogMessage("Начинаем обмен с концентратором " + node.GetProp("ADDR", "2FFF") + ".",
-                       LogInfo);
-        conveyor.ResetConveyor();
-        try {
-            FillPlcIRequests(ctx, node, timeout);
-            conveyor.MaxErrors = node.GetPropInt("MAXERRORS", 3);
-            conveyor.RunConveyor(1, 1);
-        } catch (const ETooManyErrors&) {
-            log.LogMessage("Слишком много ошибок, работа с концентратором завершена.", LogInfo);
-        }
-    }
-}
-
-}  // namespace
-
 ChannelEntries SetUpEngine(AppContext& app, const EngineExchange* exchange) {
     RegisterTableCellRoutines();
     // Zentyl.ini: the CSV export after a run and the extra serial ports come from it.
@@ -51,35 +24,65 @@ ChannelEntries SetUpEngine(AppContext& app, const EngineExchange* exchange) {
     ChannelEntries entries;
     if (exchange == nullptr) return entries;
     const EngineExchange x = *exchange;
-    entries.ListComPorts = [&app, x](TNode&) {
+    entries.ListComPorts = [&app, x](TNode& root) {
         PortListOptions options = x.port_options;
         // The settings file may add ports the system does not list (section Ports, key Extra).
         if (!options.replace) {
             for (auto& name : SettingsExtraPorts(app.Settings))
                 options.extra.push_back(std::move(name));
         }
-        ListComPorts(app.Log, x.lister, options, x.ports);
+        ListComPorts(app.Log, x.lister, options, x.ports, NeedsSerialPort(root));
     };
-    entries.RunGsmTerminalChannels = [&app, x](TNode& root) {
-        PlcIContext plc1{x.conveyor, app.task.TaskDir, app.task.OptionsNode};
+    const auto plc1 = [&app, x] {
+        return PlcIContext{x.conveyor, app.task.TaskDir, app.task.OptionsNode};
+    };
+    const auto plc2 = [&app, x] {
+        return PlcIIContext{x.conveyor,
+                            x.plc2_lists,
+                            app.task.TaskDir,
+                            app.task.OptionsNode,
+                            &app.task.InfoEntries,
+                            RunKeys{x.state.RunWithShift, x.state.RunWithCtrl, x.state.RunWithM},
+                            [&app](const std::string& caption, const SignalCapture& samples) {
+                                app.ui.OpenScopeWindow(caption, samples);
+                            }};
+    };
+    std::shared_ptr<GateSettingsState> own_settings;
+    if (x.gate_settings == nullptr) own_settings = std::make_shared<GateSettingsState>();
+    GateSettingsState* settings = x.gate_settings ? x.gate_settings : own_settings.get();
+    // The remote channels: one context over the same Conveyor for both protocols and the gate.
+    const auto remote = [x, plc1, plc2, settings,
+                         own_settings](void (*run)(RemoteContext&, TNode&)) -> ChannelEntry {
+        return [x, plc1, plc2, settings, own_settings, run](TNode& root) {
+            PlcIContext c1 = plc1();
+            PlcIIContext c2 = plc2();
+            GateContext gate{x.conveyor, *settings};
+            RemoteContext ctx{c1, c2, gate};
+            run(ctx, root);
+        };
+    };
+    entries.RunGsmTerminalChannels = [x, plc1, plc2, settings, own_settings](TNode& root) {
+        PlcIContext c1 = plc1();
+        PlcIIContext c2 = plc2();
+        GateContext gate{x.conveyor, *settings};
+        RemoteContext remote_ctx{c1, c2, gate};
+        // Over every connected call: the gate's own exchange, then its concentrators.
         GsmContext ctx{x.conveyor, x.ports, x.state.CallStart, x.state.GsmDuration,
-                       [plc1](TNode& channel) mutable { RunGsmCallExchange(plc1, channel); }};
+                       [&remote_ctx, &gate](TNode& channel) {
+                           GateSession(gate, channel);
+                           RunGsmPlcIConcentrators(remote_ctx, channel);
+                           RunGsmPlcIIConcentrators(remote_ctx, channel);
+                       }};
         RunGsmTerminalChannels(ctx, root);
     };
-    entries.RunLocalPlcIConcentrators = [&app, x](TNode& root) {
-        PlcIContext ctx{x.conveyor, app.task.TaskDir, app.task.OptionsNode};
+    entries.RunGprsTcpGateChannels = remote(&RunGprsTcpGateChannels);
+    entries.RunGprsTcpModemChannels = remote(&RunGprsTcpModemChannels);
+    entries.RunLocalPlcIConcentrators = [x, plc1](TNode& root) {
+        PlcIContext ctx = plc1();
         RunLocalPlcIConcentrators(ctx, x.ports, root);
     };
-    entries.RunLocalPlcIIConcentrators = [&app, x](TNode& root) {
-        PlcIIContext ctx{x.conveyor,
-                         x.plc2_lists,
-                         app.task.TaskDir,
-                         app.task.OptionsNode,
-                         &app.task.InfoEntries,
-                         RunKeys{x.state.RunWithShift, x.state.RunWithCtrl, x.state.RunWithM},
-                         [&app](const std::string& caption, const SignalCapture& samples) {
-                             app.ui.OpenScopeWindow(caption, samples);
-                         }};
+    entries.RunLocalPlcIIConcentrators = [x, plc2](TNode& root) {
+        PlcIIContext ctx = plc2();
         RunLocalPlcIIConcentrators(ctx, x.ports, root);
     };
     return entries;

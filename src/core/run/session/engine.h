@@ -4,6 +4,7 @@
 // (through its headless state), the tests that run tasks and the benchmarks. The table's cell
 // routines, the channel entries of a run and the settings the engine reads are all set up
 // here, so no program can miss one of them.
+#include "core/channels/gate_session.h"
 #include "core/channels/local_port.h"
 #include "core/plc2/run_lists.h"
 #include "core/run/app_context.h"
@@ -26,7 +27,11 @@ struct EngineExchange {
     // was started (read when each concentrator is served). A whole line-signal capture opens an
     // oscilloscope window through the application's Ui.
     PlcIIRunLists& plc2_lists;
+    // Also the GSM call's start and the run's GSM time, which the dial-up code writes.
     RunState& state;
+    // The gate port settings of a run, which the host clears when a run starts. Null: the
+    // entries keep their own, which is never cleared (one run per engine).
+    GateSettingsState* gate_settings = nullptr;
 };
 
 // Registers the table's cell routines (every cell, export and ASQ line decodes through them)

@@ -62,9 +62,11 @@ void RunSession::ExportCsv() {
 
 RunHooks RunSession::MakeHooks() {
     RunHooks h;
-    const EngineExchange exchange{conveyor_,   platform_.lister, ports_,
-                                  PortOptions, plc2_lists_,      state_};
+    const EngineExchange exchange{conveyor_,   platform_.lister, ports_,         PortOptions,
+                                  plc2_lists_, state_,           &gate_settings_};
     h.Channels = SetUpEngine(app_, &exchange);
+    // The first gate port setting of every run is sent, whatever the last run left.
+    h.PrepareRun = [this] { gate_settings_.Clear(); };
     h.ClearRunLists = [this](bool with_data_auto_map) { plc2_lists_.Clear(with_data_auto_map); };
     h.ResetConveyor = [this] { conveyor_.ResetConveyor(); };
     h.LoadTask = [this] { ReloadTask(app_); };

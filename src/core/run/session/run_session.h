@@ -76,6 +76,7 @@ class RunSession {
     Conveyor conveyor_;
     PortState ports_;
     PlcIIRunLists plc2_lists_;
+    GateSettingsState gate_settings_;
     DataTable table_;
     TCalculator calculator_;
     RunDriver driver_;
