@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/channels/gate_session.h"
 #include "core/channels/local_port.h"
 #include "core/exchange/channel_link.h"
 #include "core/exchange/channel_pump.h"
