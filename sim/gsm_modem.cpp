@@ -28,15 +28,34 @@ GsmModem::GsmModem(const GsmTerminalConfig& config, DateTime started, WallClock 
     for (const GsmRemoteConfig& r : config_.remotes) {
         Remote remote;
         remote.config = r;
-        remote.engine =
-            std::make_unique<LineEngine>(r.number, r.concentrators, started, wall, trace);
+        if (r.gate) {
+            auto gate =
+                std::make_unique<GateDevice>(r.concentrators, started, wall, GateOptions{}, trace);
+            remote.gate = gate.get();
+            remote.device = std::move(gate);
+        } else {
+            remote.device =
+                std::make_unique<TransparentModem>(r.concentrators, started, wall, trace);
+        }
         remotes_.push_back(std::move(remote));
     }
 }
 
 int GsmModem::LineSpeed() const {
-    if (call_ == nullptr || call_->config.concentrators.empty()) return 9600;
+    if (call_ == nullptr) return 9600;
+    if (call_->gate != nullptr || call_->config.concentrators.empty())
+        return call_->config.call_speed;
     return call_->config.concentrators.front().speed;
+}
+
+// Queues the bytes one after the other at the call's speed, from now or from the end of the
+// bytes before them.
+void GsmModem::Pace(std::deque<Reply>& queue, std::int64_t& free_ns, std::int64_t now_ns,
+                    const std::uint8_t* data, std::size_t count) {
+    if (count == 0) return;
+    free_ns =
+        std::max(free_ns, now_ns) + ByteTimeNs(LineSpeed()) * static_cast<std::int64_t>(count);
+    queue.push_back(Reply{free_ns, std::string(data, data + count), false});
 }
 
 void GsmModem::Say(std::int64_t at_ns, std::string text, bool connect) {
@@ -45,6 +64,8 @@ void GsmModem::Say(std::int64_t at_ns, std::string text, bool connect) {
 
 void GsmModem::EndCall() {
     call_ = nullptr;
+    to_device_.clear();
+    to_program_.clear();
     online_ = false;
     pluses_ = 0;
     escape_at_ = -1;
@@ -57,7 +78,10 @@ void GsmModem::Receive(std::int64_t now_ns, const std::uint8_t* data, int count)
         for (int i = 0; i < count; ++i)
             pluses_ = data[i] == '+' ? pluses_ + 1 : 0;
         escape_at_ = pluses_ == 3 ? now_ns + kGuardTime : -1;
-        call_->engine->Receive(now_ns, data, count, LineSpeed());
+        if (call_->gate != nullptr)
+            Pace(to_device_, rx_free_ns_, now_ns, data, static_cast<std::size_t>(count));
+        else
+            call_->device->Receive(now_ns, data, count);
         call_->carried += count;
         if (call_->config.drop_after >= 0 && !call_->dropped &&
             call_->carried >= call_->config.drop_after) {
@@ -125,6 +149,7 @@ void GsmModem::Dial(std::int64_t now_ns, const std::string& number) {
     ++remote->calls;
     if (result == "CONNECT") {
         call_ = remote;
+        remote->device->Restart();
         Say(now_ns + kConnectDelay, "\r\nCONNECT " + std::to_string(LineSpeed()) + "\r\n", true);
     } else if (result == "BUSY") {
         Say(now_ns + kBusyDelay, "\r\nBUSY\r\n");
@@ -141,6 +166,7 @@ void GsmModem::DropDtr(std::int64_t now_ns) {
 }
 
 void GsmModem::TakeDue(std::int64_t now_ns, std::vector<std::uint8_t>& out) {
+    const std::size_t before = out.size();
     if (online_ && escape_at_ >= 0 && now_ns >= escape_at_) {
         // Back to command mode; the call stays up until ATH.
         online_ = false;
@@ -159,12 +185,29 @@ void GsmModem::TakeDue(std::int64_t now_ns, std::vector<std::uint8_t>& out) {
             state_.in_call = true;
         }
     }
+    while (!to_device_.empty() && to_device_.front().at_ns <= now_ns && call_ != nullptr) {
+        const Reply chunk = std::move(to_device_.front());
+        to_device_.pop_front();
+        call_->device->Receive(chunk.at_ns,
+                               reinterpret_cast<const std::uint8_t*>(chunk.text.data()),
+                               static_cast<int>(chunk.text.size()));
+    }
     for (Remote& r : remotes_) {
         std::vector<std::uint8_t> answer;
-        r.engine->TakeDue(now_ns, answer);
+        r.device->TakeDue(now_ns, answer);
         // Only the connected number's answers reach the line; a call ended drops the rest.
-        if (&r == call_ && online_) out.insert(out.end(), answer.begin(), answer.end());
+        if (&r != call_ || !online_) continue;
+        if (r.gate != nullptr)
+            Pace(to_program_, tx_free_ns_, now_ns, answer.data(), answer.size());
+        else
+            out.insert(out.end(), answer.begin(), answer.end());
     }
+    while (!to_program_.empty() && to_program_.front().at_ns <= now_ns) {
+        const std::string& bytes = to_program_.front().text;
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        to_program_.pop_front();
+    }
+    bytes_sent_ += static_cast<std::int64_t>(out.size() - before);
 }
 
 std::optional<std::int64_t> GsmModem::NextDue() const {
@@ -172,8 +215,10 @@ std::optional<std::int64_t> GsmModem::NextDue() const {
     const auto consider = [&next](std::int64_t at) { next = next ? std::min(*next, at) : at; };
     if (!replies_.empty()) consider(replies_.front().at_ns);
     if (online_ && escape_at_ >= 0) consider(escape_at_);
+    if (!to_device_.empty()) consider(to_device_.front().at_ns);
+    if (!to_program_.empty()) consider(to_program_.front().at_ns);
     for (const Remote& r : remotes_) {
-        if (const auto due = r.engine->NextDue()) consider(*due);
+        if (const auto due = r.device->NextDue()) consider(*due);
     }
     return next;
 }
@@ -181,31 +226,23 @@ std::optional<std::int64_t> GsmModem::NextDue() const {
 std::vector<ConcentratorState> GsmModem::States() const {
     std::vector<ConcentratorState> all;
     for (const Remote& r : remotes_) {
-        const auto states = r.engine->States();
+        const auto states = r.device->States();
         all.insert(all.end(), states.begin(), states.end());
     }
     return all;
 }
 
-std::vector<Plc2State> GsmModem::Plc2States() const {
-    std::vector<Plc2State> all;
+std::optional<GateCounters> GsmModem::Gate(const std::string& number) const {
     for (const Remote& r : remotes_) {
-        const auto states = r.engine->Plc2States();
-        all.insert(all.end(), states.begin(), states.end());
+        if (r.config.number == number && r.gate != nullptr) return r.gate->Counters();
     }
-    return all;
+    return std::nullopt;
 }
 
 LineCounters GsmModem::Counters() const {
     LineCounters total;
     total.bytes_received = bytes_received_;
-    for (const Remote& r : remotes_) {
-        const LineCounters c = r.engine->Counters();
-        total.bytes_sent += c.bytes_sent;
-        total.frames_answered += c.frames_answered;
-        total.bytes_unheard += c.bytes_unheard;
-        total.answer_lateness_ns += c.answer_lateness_ns;
-    }
+    total.bytes_sent = bytes_sent_;
     return total;
 }
 

@@ -2,8 +2,9 @@
 // The simulated GSM terminal: an AT-command modem on a serial line. In command mode it answers
 // ATZ, AT+CREG?, AT+CSQ, ATH and any other AT line with OK, and dials with ATD: CONNECT, BUSY
 // or NO ANSWER as the number's SIM_DIAL says. Once connected the line is transparent: the
-// program's bytes go to the concentrators behind the number (a line of their own, with its
-// wire time at their speed) and their answers come back. "+++" followed by a second of silence
+// program's bytes go to the device behind the number (a gate, whose Envelopes also take the
+// wire time of the call's speed, or a transparent modem on the concentrators' line) and its
+// answers come back. "+++" followed by a second of silence
 // returns to command mode; ATH ends the call; SIM_DROP ends a call with "NO CARRIER" by itself.
 #include <cstdint>
 #include <deque>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/gate_device.h"
 #include "sim/line_engine.h"
 #include "sim/sim_config.h"
 
@@ -42,13 +44,15 @@ class GsmModem {
     bool InCall() const { return call_ != nullptr; }
     // The concentrators behind every number, in the order of the numbers.
     std::vector<ConcentratorState> States() const;
-    std::vector<Plc2State> Plc2States() const;
+    // Gate counters of a number; nothing when it is no gate.
+    std::optional<GateCounters> Gate(const std::string& number) const;
     LineCounters Counters() const;
 
   private:
     struct Remote {
         GsmRemoteConfig config;
-        std::unique_ptr<LineEngine> engine;
+        std::unique_ptr<CarrierDevice> device;
+        GateDevice* gate = nullptr;  // the device, when it is a gate
         int calls = 0;
         std::int64_t carried = 0;
         bool dropped = false;
@@ -64,6 +68,8 @@ class GsmModem {
     void Say(std::int64_t at_ns, std::string text, bool connect = false);
     void EndCall();
     int LineSpeed() const;
+    void Pace(std::deque<Reply>& queue, std::int64_t& free_ns, std::int64_t now_ns,
+              const std::uint8_t* data, std::size_t count);
 
     GsmTerminalConfig config_;
     std::vector<Remote> remotes_;
@@ -75,6 +81,12 @@ class GsmModem {
     std::int64_t escape_at_ = -1;
     GsmModemState state_;
     std::int64_t bytes_received_ = 0;
+    std::int64_t bytes_sent_ = 0;
+    // A gate's call: both directions take the wire time of the call's speed.
+    std::deque<Reply> to_device_;
+    std::deque<Reply> to_program_;
+    std::int64_t rx_free_ns_ = 0;
+    std::int64_t tx_free_ns_ = 0;
 };
 
 }  // namespace zentyl::sim

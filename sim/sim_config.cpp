@@ -320,15 +320,22 @@ GsmRemoteConfig ReadGsmRemote(const TNode& node, const Overrides& overrides) {
     const std::string who = (r.gate ? "GSM gate " : "GSM modem ") + r.number;
     r.dial = ParseDialResults(node.GetProp("SIM_DIAL", ""), who);
     r.drop_after = ReadIntKey(node, "SIM_DROP", -1, -1, 1 << 30, who);
+    r.call_speed = ReadIntKey(node, "SIM_CALL_SPEED", 9600, 300, 115200, who);
     for (int i = 0; i < node.ChildCount(); ++i) {
         const TNode& child = *node.Child(i);
         const bool plc1 = child.IsType("PLC_I_CONCENTRATOR");
         if (!plc1 && !child.IsType("PLC_II_CONCENTRATOR")) continue;
         ConcentratorConfig c =
             ReadConcentrator(child, overrides, plc1 ? Generation::PlcI : Generation::PlcII);
-        // A call runs at the GSM data rate unless the task says otherwise.
-        if (!overrides.speed && Trim(child.GetProp("SIM_SPEED", "")).empty()) c.speed = 9600;
-        c.line = r.number;
+        if (r.gate) {
+            // The gate's bus: every concentrator sits on the gate port of the GSM_GATE object.
+            c.line = node.GetPropInt("PORT", 1) == 2 ? "port2" : "port1";
+        } else {
+            // Behind a transparent modem the line runs at the call's rate unless the task says
+            // otherwise.
+            if (!overrides.speed && Trim(child.GetProp("SIM_SPEED", "")).empty()) c.speed = 9600;
+            c.line = r.number;
+        }
         r.concentrators.push_back(std::move(c));
     }
     return r;

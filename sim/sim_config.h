@@ -128,7 +128,9 @@ struct GsmRemoteConfig {
     // SIM_DROP: the first connected call ends with "NO CARRIER" once it has carried this many
     // bytes from the program; -1: never.
     int drop_after = -1;
-    std::vector<ConcentratorConfig> concentrators;  // at 9600 bit/s unless SIM_SPEED says
+    // Behind a modem at 9600 bit/s unless SIM_SPEED says; behind a gate on its bus port.
+    std::vector<ConcentratorConfig> concentrators;
+    int call_speed = 9600;  // SIM_CALL_SPEED: bit/s of the GSM leg of a call to a gate
 };
 
 // A GSM_TERMINAL: the AT modem on its own line (SIM_LINE, default "gsm1").

@@ -208,7 +208,7 @@ std::vector<ConcentratorState> SimNetwork::States(std::string_view line) const {
 std::vector<Plc2State> SimNetwork::Plc2States(std::string_view line) const {
     const std::size_t i = IndexOf(line);
     std::lock_guard lock(mutex_);
-    return lines_[i].modem ? lines_[i].modem->Plc2States() : lines_[i].engine->Plc2States();
+    return lines_[i].modem ? std::vector<Plc2State>{} : lines_[i].engine->Plc2States();
 }
 
 LineCounters SimNetwork::Counters(std::string_view line) const {
@@ -223,6 +223,13 @@ GsmModemState SimNetwork::ModemState(std::string_view line) const {
     if (!lines_[i].modem)
         throw std::out_of_range("no GSM terminal on \"" + std::string(line) + "\"");
     return lines_[i].modem->State();
+}
+
+std::optional<GateCounters> SimNetwork::GsmGate(std::string_view line,
+                                                const std::string& number) const {
+    const std::size_t i = IndexOf(line);
+    std::lock_guard lock(mutex_);
+    return lines_[i].modem ? lines_[i].modem->Gate(number) : std::nullopt;
 }
 
 bool SimNetwork::Vanished(std::string_view line) const {

@@ -62,6 +62,8 @@ class SimNetwork {
     bool Vanished(std::string_view line) const;
     // The GSM terminal on a line; throws std::out_of_range when the line has none.
     GsmModemState ModemState(std::string_view line) const;
+    // The gate a GSM terminal's number reaches (the number as dialled), if it is one.
+    std::optional<GateCounters> GsmGate(std::string_view line, const std::string& number) const;
 
   private:
     struct Line {
