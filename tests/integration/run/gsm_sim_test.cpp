@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ class GsmRun : public TempDirTest {
         std::string saved;
         bool port_open = true;
         std::int64_t call_start = -1;
+        std::optional<sim::GateCounters> gate;
     };
 
     Outcome Run(const std::string& task) {
@@ -69,6 +71,7 @@ class GsmRun : public TempDirTest {
         session.PortOptions.replacement = {net->PtyPath("line1")};
         out.report = session.RunTask();
         out.modem = net->ModemState("line1");
+        out.gate = net->GsmGate("line1", "89000000002");
         out.saved = Get("gsm.dat");
         out.port_open = port.IsOpen();
         out.call_start = state.CallStart.load();
@@ -166,6 +169,50 @@ TEST_F(GsmRun, CancelByDtrEndsTheCall) {
     EXPECT_EQ(o.modem.hangups, 1);
     EXPECT_FALSE(o.modem.in_call);
     EXPECT_TRUE(MetersRead(o));
+}
+
+// A gate with two concentrators on its RS-485 port.
+std::string GateTask(const std::string& gate) {
+    return "OBJECTS\r\n"
+           "\tTYPE=GSM_TERMINAL; SIM_LINE=line1; BAUDRATE=19200\r\n"
+           "\t\tTYPE=GSM_GATE; NUMBER=8-900-000=00-02; MAXDIAL=5000; MAXIDLE=3000" +
+           gate +
+           "\r\n"
+           "\t\t\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F02; MAXIDLE=300; CHILD.TYPE=PLC_I_METER\r\n"
+           "\t\t\t\tADDR=301\r\n"
+           "\t\t\t\tADDR=302\r\n"
+           "\t\t\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F03; MAXIDLE=300; CHILD.TYPE=PLC_I_METER\r\n"
+           "\t\t\t\tADDR=311\r\n"
+           "INTERFACE\r\nLOG\r\n";
+}
+
+TEST_F(GsmRun, GateWithTwoConcentratorsSetsItsPortOnce) {
+    const Outcome o = Run(GateTask(""));
+    EXPECT_EQ(o.report.Outcome, RunOutcome::Passed) << Protocol(o);
+    EXPECT_EQ(Count(o, "Связь с GSM-шлюзом 8-900-000=00-02 установлена."), 1) << Protocol(o);
+    EXPECT_EQ(Count(o, "Параметры GSM-шлюза:"), 1);
+    EXPECT_EQ(Count(o, "Начинаем обмен с концентратором 2F02, порт RS-485."), 1);
+    EXPECT_EQ(Count(o, "Параметры порта RS-485 GSM-шлюза установлены:"), 1);
+    EXPECT_EQ(Count(o, "Начинаем обмен с концентратором 2F03, порт RS-485."), 1);
+    EXPECT_EQ(Count(o, "Настройки порта шлюза не изменились."), 1);
+    EXPECT_EQ(Count(o, "Концентратор 2F03, счётчик 311, получено 220 байт."), 1);
+    ASSERT_TRUE(o.gate.has_value());
+    EXPECT_EQ(o.gate->queries, 1);
+    EXPECT_EQ(o.gate->settings, 1);
+    EXPECT_EQ(o.modem.connects, 1);
+    EXPECT_FALSE(o.modem.in_call);
+}
+
+TEST_F(GsmRun, MaxTimeEndsTheCall) {
+    // Each meter's answer takes about a quarter of a second over the call at 9600 bit/s: the
+    // gate's own exchange and at most the first meter fit into MAXTIME.
+    const Outcome o = Run(GateTask("; MAXTIME=400; ATTEMPTS=1"));
+    EXPECT_EQ(o.report.Outcome, RunOutcome::Passed) << Protocol(o);
+    EXPECT_EQ(Count(o, "Максимальное время связи с GSM-шлюзом истекло."), 1) << Protocol(o);
+    EXPECT_EQ(Count(o, "Концентратор 2F03, счётчик 311, получено 220 байт."), 0);
+    EXPECT_EQ(Count(o, "Все попытки дозвона на GSM-шлюз 8-900-000=00-02 исчерпаны."), 1);
+    EXPECT_EQ(o.modem.hangups, 1);
+    EXPECT_FALSE(o.modem.in_call);
 }
 
 }  // namespace
