@@ -358,6 +358,54 @@ GsmTerminalConfig ReadGsmTerminal(const TNode& node, const Overrides& overrides)
     return t;
 }
 
+TcpFault ParseTcpFault(const std::string& text, int& arg) {
+    const std::string name = text.substr(0, text.find(':'));
+    arg = -1;
+    if (name.size() < text.size()) {
+        try {
+            arg = std::stoi(text.substr(name.size() + 1));
+        } catch (const std::exception&) {
+            throw ConfigError("SIM_TCP_FAULT=" + text + ": the number after ':' is not one");
+        }
+    }
+    if (name.empty()) return TcpFault::None;
+    if (name == "refuse") return TcpFault::Refuse;
+    if (name == "silent") return TcpFault::Silent;
+    if (name == "reset") return TcpFault::Reset;
+    if (name == "trickle") return TcpFault::Trickle;
+    if (name == "reorder") return TcpFault::Reorder;
+    throw ConfigError("SIM_TCP_FAULT=" + text +
+                      ": not one of refuse, silent, reset[:N], trickle[:MS], reorder");
+}
+
+TcpDeviceConfig ReadTcpDevice(const TNode& node, const Overrides& overrides, bool gate,
+                              int number) {
+    TcpDeviceConfig d;
+    d.gate = gate;
+    d.name = (gate ? "gate" : "modem") + std::to_string(number);
+    const std::string port = Trim(node.GetProp("PORT", "0"));
+    try {
+        d.port = port.empty() ? 0 : std::stoi(port);
+    } catch (const std::exception&) {
+        d.port = -1;
+    }
+    if (d.port < 0 || d.port > 65535)
+        throw ConfigError(d.name + ": PORT=" + port + " is no TCP port");
+    d.fault = ParseTcpFault(Trim(node.GetProp("SIM_TCP_FAULT", "")), d.fault_arg);
+    for (int i = 0; i < node.ChildCount(); ++i) {
+        const TNode& child = *node.Child(i);
+        std::optional<Generation> generation;
+        if (child.IsType("PLC_I_CONCENTRATOR")) generation = Generation::PlcI;
+        if (child.IsType("PLC_II_CONCENTRATOR")) generation = Generation::PlcII;
+        if (!generation) continue;
+        ConcentratorConfig c = ReadConcentrator(child, overrides, *generation);
+        // Behind a gate the concentrator's PORT names the gate port.
+        c.line = child.GetPropInt("PORT", 1) == 2 ? "port2" : "port1";
+        d.concentrators.push_back(std::move(c));
+    }
+    return d;
+}
+
 }  // namespace
 
 NetworkConfig ReadNetwork(const TNode& objects_root, const Overrides& overrides) {
@@ -370,6 +418,12 @@ NetworkConfig ReadNetwork(const TNode& objects_root, const Overrides& overrides)
             network.concentrators.push_back(ReadConcentrator(node, overrides, Generation::PlcII));
         } else if (node.IsType("GSM_TERMINAL")) {
             network.terminals.push_back(ReadGsmTerminal(node, overrides));
+        } else if (node.IsType("GPRS/TCP_GATE") || node.IsType("GPRS/TCP_MODEM")) {
+            const bool gate = node.IsType("GPRS/TCP_GATE");
+            int number = 1;
+            for (const TcpDeviceConfig& d : network.tcp_devices)
+                number += d.gate == gate;
+            network.tcp_devices.push_back(ReadTcpDevice(node, overrides, gate, number));
         }
     }
     return network;

@@ -139,11 +139,30 @@ struct GsmTerminalConfig {
     int creg = 1;  // SIM_CREG: registration status of AT+CREG?
     int csq = 31;  // SIM_CSQ: rssi of AT+CSQ
     std::vector<GsmRemoteConfig> remotes;
+// The connection faults of a TCP device (SIM_TCP_FAULT of the channel object).
+enum class TcpFault {
+    None,
+    Refuse,   // "refuse": nobody listens on the port
+    Silent,   // "silent": connections are accepted and nothing is ever answered
+    Reset,    // "reset[:N]": the connection is reset after N answer bytes (default 12)
+    Trickle,  // "trickle[:MS]": answer bytes go one at a time, MS apart (default 2)
+    Reorder,  // "reorder": a gate answers the requests in flight in pairs, the later first
+};
+
+struct TcpDeviceConfig {
+    std::string name;  // "gate1", "modem1", ... in the order of the task
+    bool gate = true;
+    int port = 0;  // 0: any free port
+    TcpFault fault = TcpFault::None;
+    int fault_arg = -1;
+    std::vector<ConcentratorConfig> concentrators;  // line: "port1" or "port2" (gate port)
 };
 
 struct NetworkConfig {
     std::vector<ConcentratorConfig> concentrators;
     std::vector<GsmTerminalConfig> terminals;
+    // GPRS/TCP gates and modems, with the concentrators below them.
+    std::vector<TcpDeviceConfig> tcp_devices;
     // Objects of the task this simulator does not serve (yet), for a note to the operator.
     std::vector<std::string> not_served;
     // Line names in order of first appearance; a network without concentrators still has the

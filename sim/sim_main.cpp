@@ -22,7 +22,19 @@ Serves the PLC-I and PLC-II concentrators of a task file on pseudo-terminals, on
 serial line, until SIGINT or SIGTERM arrives or its standard input closes. When the terminals
 are ready it prints one line on standard output:
 
-  ready LINE=PATH [LINE=PATH ...]        for example: ready line1=/dev/pts/7
+  ready LINE=PATH [LINE=PATH ...] [DEVICE=127.0.0.1:PORT ...]
+                                         for example: ready line1=/dev/pts/7 gate1=127.0.0.1:40125
+
+GPRS/TCP: every top-level TYPE=GPRS/TCP_GATE or TYPE=GPRS/TCP_MODEM object is served on
+127.0.0.1 at its PORT (0 or none: a free port, named in the ready line as gate1, gate2, ...,
+modem1, ...), one connection at a time, with the concentrator objects below it. A gate takes
+Envelopes: port 0 answers the state query (80) and the port setting (81); Envelopes for gate
+port 1 or 2 go to the concentrators with that PORT (default 1), one at a time; a silent device
+gets the empty Envelope after the answer-start time of the port setting (default 200 ms). A modem
+passes the bytes straight through. SIM_TCP_FAULT of the channel object: refuse (nobody listens),
+silent (accepted, never answered), reset[:N] (reset after N answer bytes, default 12),
+trickle[:MS] (answer bytes one at a time, MS apart, default 2), reorder (a gate answers the
+requests in flight in pairs, the later one first).
 
 A task without SIM_ keys is served as is: one line "line1" at 38400 bit/s, no faults. A task
 without concentrators gets one empty line. State (clock offset, settings, password, cleared
@@ -315,6 +327,10 @@ int main(int argc, char** argv) {
     std::string ready = "ready";
     for (const SimLineInfo& line : net->Lines())
         ready += " " + line.name + "=" + line.path;
+    if (net->Tcp() != nullptr) {
+        for (const zentyl::sim::TcpEndpoint& e : net->Tcp()->Endpoints())
+            ready += " " + e.name + "=127.0.0.1:" + std::to_string(e.port);
+    }
     std::cout << ready << std::endl;
 
     std::vector<pollfd> fds{{signal_fd, POLLIN, 0}};

@@ -57,6 +57,8 @@ std::unique_ptr<SimNetwork> SimNetwork::Start(const NetworkConfig& config, SimOp
         net->infos_.push_back(std::move(info));
         net->lines_.push_back(std::move(line));
     }
+    if (!config.tcp_devices.empty())
+        net->tcp_ = std::make_unique<TcpDevices>(config.tcp_devices, started, wall, options.trace);
     if (pipe(net->wake_) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
     net->thread_ = std::thread([n = net.get()] { n->Run(); });
     return net;
@@ -77,6 +79,7 @@ void SimNetwork::Stop() {
         [[maybe_unused]] const auto n = write(wake_[1], &c, 1);
     }
     if (thread_.joinable()) thread_.join();
+    if (tcp_) tcp_->Stop();
     std::lock_guard lock(mutex_);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         RemoveLink(i);

@@ -16,6 +16,7 @@
 #include "sim/line_engine.h"
 #include "sim/pty_line.h"
 #include "sim/sim_config.h"
+#include "sim/tcp_devices.h"
 
 namespace zentyl::sim {
 
@@ -64,6 +65,8 @@ class SimNetwork {
     GsmModemState ModemState(std::string_view line) const;
     // The gate a GSM terminal's number reaches (the number as dialled), if it is one.
     std::optional<GateCounters> GsmGate(std::string_view line, const std::string& number) const;
+    // The GPRS/TCP gates and modems of the description (null when it has none).
+    TcpDevices* Tcp() const { return tcp_.get(); }
 
   private:
     struct Line {
@@ -87,6 +90,7 @@ class SimNetwork {
     int wake_[2] = {-1, -1};
     bool stopping_ = false;
     std::thread thread_;
+    std::unique_ptr<TcpDevices> tcp_;
 };
 
 // Nanoseconds of the monotonic clock the serving thread measures wire time with.
