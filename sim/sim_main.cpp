@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/model/file_io.h"
 #include "core/model/text.h"
 #include "core/platform/date_time.h"
+#include "sim/pty_line.h"
 #include "sim/sim_network.h"
+#include "sim/trace_replay.h"
 
 namespace {
 
@@ -192,6 +195,10 @@ Fault triggers: NAME[:ARG][@SCOPE][/EVERY]
   Example: SIM_FAULT=noise:5,bad_sum@GET_M_STACK/2,late@85
 
 Options:
+  --replay TRACE       instead of a task: one line "line1" that plays a traffic trace back
+                       (zentyl-cli run --trace writes one): each request the trace holds is
+                       answered at once with the answer recorded after it (the trace stamps
+                       when the program read an answer, not when it arrived)
   --link DIR           also make DIR/LINE, a symbolic link to each line's terminal
   --empty-line NAME    one more line with nobody on it, listed after the others (repeatable)
   --speed N            speed of every concentrator (overrides SIM_SPEED)
@@ -231,11 +238,75 @@ std::optional<int> NumberOption(const std::string& text, int min, int max) {
 
 }  // namespace
 
+// Signals are taken by the main thread only, through a descriptor it polls; -1 when there is
+// none (the signals then end the program the plain way).
+int StopSignalDescriptor() {
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    const int signal_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
+    if (signal_fd < 0) pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
+    return signal_fd;
+}
+
+// Plays a trace back on one line until standard input closes or a stop signal comes.
+int ReplayTrace(const std::string& path, bool watch_stdin, bool verbose) {
+    using namespace zentyl::sim;
+    std::string error;
+    const auto text = zentyl::ReadFileBytes(zentyl::PathFromUtf8(path), &error);
+    if (!text) return Usage("trace '" + path + "' not read: " + error);
+    std::unique_ptr<TraceReplay> replay;
+    try {
+        replay = std::make_unique<TraceReplay>(ParseTrace(*text));
+    } catch (const ConfigError& e) {
+        std::cerr << "zentyl-sim: " << path << ": " << e.what() << "\n";
+        return 1;
+    }
+    const int signal_fd = StopSignalDescriptor();
+    PtyLine line;
+    std::cout << "ready line1=" << line.Path() << std::endl;
+    std::vector<pollfd> fds{{signal_fd, POLLIN, 0}, {line.MasterFd(), POLLIN, 0}};
+    if (watch_stdin) fds.push_back({0, POLLIN, 0});
+    for (bool running = true; running;) {
+        if (poll(fds.data(), fds.size(), -1) < 0) continue;
+        if (fds[0].revents) running = false;
+        if (fds.size() > 2 && fds[2].revents) {
+            char buf[256];
+            if (read(0, buf, sizeof buf) <= 0) running = false;
+        }
+        if (fds[1].revents & POLLIN) {
+            std::uint8_t buf[512];
+            const ssize_t n = read(line.MasterFd(), buf, sizeof buf);
+            if (n <= 0) continue;
+            for (const TraceReplay::Reply& r : replay->Feed(buf, static_cast<int>(n))) {
+                if (verbose) std::cerr << "replay: " << r.bytes.size() << " bytes answered\n";
+                for (std::size_t done = 0; done < r.bytes.size();) {
+                    const ssize_t w =
+                        write(line.MasterFd(), r.bytes.data() + done, r.bytes.size() - done);
+                    if (w > 0) {
+                        done += static_cast<std::size_t>(w);
+                    } else if (errno == EAGAIN) {
+                        usleep(1000);
+                    } else {
+                        break;
+                    }
+                }
+            }
+        } else if (fds[1].revents & (POLLHUP | POLLERR)) {
+            usleep(10000);  // no client on the line yet
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     using namespace zentyl::sim;
     signal(SIGPIPE, SIG_IGN);
     SimOptions options;
     std::string task;
+    std::string replay;
     bool watch_stdin = true;
     bool verbose = false;
     std::optional<zentyl::CalendarTime> clock_start;
@@ -281,6 +352,10 @@ int main(int argc, char** argv) {
             } catch (const ConfigError& e) {
                 return Usage(e.what());
             }
+        } else if (a == "--replay") {
+            const auto v = value();
+            if (!v || v->empty()) return Usage("--replay needs a trace file");
+            replay = *v;
         } else if (a == "--clock") {
             const auto v = value();
             zentyl::CalendarTime c;
@@ -294,6 +369,10 @@ int main(int argc, char** argv) {
             return Usage("one task file only");
         }
     }
+    if (!replay.empty()) {
+        if (!task.empty()) return Usage("a task file or --replay, not both");
+        return ReplayTrace(replay, watch_stdin, verbose);
+    }
     if (task.empty()) return Usage("no task file given");
 
     if (clock_start) {
@@ -305,14 +384,7 @@ int main(int argc, char** argv) {
     }
     if (verbose) options.trace = [](const std::string& line) { std::cerr << line << std::endl; };
 
-    // Signals are taken by the main thread only, through a descriptor it polls.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    const int signal_fd = signalfd(-1, &stop_signals, SFD_CLOEXEC);
-    if (signal_fd < 0) pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);  // die the plain way
+    const int signal_fd = StopSignalDescriptor();
 
     std::unique_ptr<SimNetwork> net;
     try {

@@ -22,8 +22,8 @@
 #include "core/run/session/run_session.h"
 #include "core/run/task_loader.h"
 #include "sim/sim_network.h"
-#include "src/platform_qt/qt_serial_port.h"
-#include "src/platform_qt/qt_tcp_client.h"
+#include "platform_qt/qt_serial_port.h"
+#include "platform_qt/qt_tcp_client.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/model/node.h"
 #include "core/platform/ui.h"
 #include "core/run/session/engine.h"
-#include "tests/support/exchange_rig.h"
+#include "tests/support/program_rig.h"
 
 namespace zentyl::bench {
 
@@ -31,9 +31,10 @@ inline std::string SimulatedNetwork(int meters) {
            "; SIM_METERS=1-" + std::to_string(meters) + "\r\n";
 }
 
-// The exchange a round reads through, on the machine's clock and the given port and client.
+// The program state and the exchange a round reads through, on the machine's clock and the given
+// port and client.
 template <class PortType, class TcpType>
-using ReadRig = testing::ExchangeRig<testing::RealTimeClock, PortType, TcpType>;
+using ReadRig = testing::ProgramRig<testing::RealTimeClock, PortType, TcpType, HeadlessUi>;
 
 // The port list is given, so the machine's ports are never asked for.
 class NoPortLister : public SerialPortLister {
@@ -51,8 +52,6 @@ ReadFigures ReadMeters(ReadRig<PortType, TcpType>& rig, const std::string& port_
     for (int m = 1; m <= meters; ++m)
         TNode::Create(*c)->SetPropsText("TYPE=PLC_I_METER\nADDR=" + std::to_string(m));
 
-    HeadlessUi ui;
-    AppContext app(rig.clock, ui);
     PortState ports;
     ports.PortList = {port_name};
     ports.PortRangeLast = 0;
@@ -61,7 +60,7 @@ ReadFigures ReadMeters(ReadRig<PortType, TcpType>& rig, const std::string& port_
     PlcIIRunLists plc2_lists;
     RunState state;
     const EngineExchange exchange{rig.conveyor, lister, ports, options, plc2_lists, state};
-    const ChannelEntries channels = SetUpEngine(app, &exchange);
+    const ChannelEntries channels = SetUpEngine(rig.app, &exchange);
 
     const auto start = std::chrono::steady_clock::now();
     channels.RunLocalPlcIConcentrators(*root);
@@ -71,7 +70,7 @@ ReadFigures ReadMeters(ReadRig<PortType, TcpType>& rig, const std::string& port_
     f.wall_s = std::chrono::duration<double>(end - start).count();
     for (int m = 0; m < c->ChildCount(); ++m)
         f.stored += !c->Child(m)->GetProp("BINDATA", "").empty();
-    f.errors = app.Log.ErrorCount() + rig.log.ErrorCount();
+    f.errors = rig.app.Log.ErrorCount();
     return f;
 }
 

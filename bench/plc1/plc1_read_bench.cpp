@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "bench/plc1/plc1_read.h"
+#include "platform_qt/qt_serial_port.h"
+#include "platform_qt/qt_tcp_client.h"
 #include "sim/sim_network.h"
-#include "src/platform_qt/qt_serial_port.h"
-#include "src/platform_qt/qt_tcp_client.h"
 
 int main(int argc, char** argv) {
     using namespace zentyl;

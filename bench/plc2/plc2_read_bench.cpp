@@ -17,9 +17,9 @@
 #include "core/model/codepage.h"
 #include "core/model/node.h"
 #include "core/model/task_reader.h"
+#include "platform_qt/qt_serial_port.h"
+#include "platform_qt/qt_tcp_client.h"
 #include "sim/sim_network.h"
-#include "src/platform_qt/qt_serial_port.h"
-#include "src/platform_qt/qt_tcp_client.h"
 #include "tests/support/exchange_rig.h"
 
 namespace zentyl::bench {

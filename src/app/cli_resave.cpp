@@ -4,7 +4,7 @@
 
 #include "app/cli_commands.h"
 #include "app/cli_task.h"
-#include "core/model/task_writer.h"
+#include "core/run/task_saver.h"
 
 namespace zentyl::cli {
 
@@ -17,7 +17,8 @@ int RunResave(const std::vector<std::string>& args) {
     AppContext& app = headless.app;
     const int code = LoadTaskArgument(app, args[0]);
     if (code != kExitOk) return code;
-    const SaveResult saved = SaveTaskFile(app.task, app.Log.Lines(), app.clock.Now());
+    // The desktop program's save, so the protocol gets the same notes; they are shown on stderr.
+    const SaveResult saved = SaveTaskAndLog(app.task, app.Log, app.clock.Now());
     for (const auto* lines : {&saved.Notes, &saved.Warnings}) {
         for (const std::string& line : *lines)
             PrintError(line);

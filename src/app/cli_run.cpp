@@ -1,6 +1,6 @@
-// zentyl-cli run [--ports LIST] [--shift] [--ctrl] [--m] TASK...: runs the task files one after the
-// other through the same driver as the desktop program, without the pauses meant for an operator
-// watching a window, and prints the protocol as it grows.
+// zentyl-cli run [--ports LIST] [--trace] [--shift] [--ctrl] [--m] TASK...: runs the task files one
+// after the other through the same driver as the desktop program, without the pauses meant for an
+// operator watching a window, and prints the protocol as it grows.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,11 +18,15 @@ namespace zentyl::cli {
 namespace {
 
 constexpr const char* kRunUsage =
-    "usage: zentyl-cli run [--ports LIST] [--shift] [--ctrl] [--m] TASK...\n"
+    "usage: zentyl-cli run [--ports LIST] [--trace] [--shift] [--ctrl] [--m] TASK...\n"
     "Runs each task file in turn, prints the protocol and saves the results into the task.\n"
     "  --ports LIST   search only these serial ports (names or device paths separated by\n"
     "                 commas or blanks) instead of the machine's serial ports; without it the\n"
     "                 settings file Zentyl.ini may add ports: section [Ports], key Extra\n"
+    "  --trace        write every byte sent and received into TASK.trace beside the task file\n"
+    "                 (also turned on by Zentyl.ini: section [Trace], key ENABLED=YES); "
+    "zentyl-sim\n"
+    "                 --replay plays such a file back as the device\n"
     "The desktop program reads three held keys when Run is pressed; here they are options:\n"
     "  --shift, --load-mailbox-requests\n"
     "                 (Shift) PLC-II: load every mailbox segment's meter request and status\n"
@@ -45,6 +49,7 @@ constexpr const char* kRunUsage =
 struct RunArgs {
     RunKeys keys;
     bool ports_given = false;
+    bool trace = false;
     std::vector<std::string> ports;
     std::vector<std::string> tasks;
 };
@@ -67,6 +72,8 @@ bool ParseRunArgs(const std::vector<std::string>& args, RunArgs& out) {
             out.ports_given = true;
             for (auto& name : SplitPortList(list))
                 out.ports.push_back(std::move(name));
+        } else if (a == "--trace") {
+            out.trace = true;
         } else if (a == "--shift" || a == "--load-mailbox-requests") {
             out.keys.Shift = true;
         } else if (a == "--ctrl" || a == "--read-missing-answers") {
@@ -137,6 +144,7 @@ int RunTasks(const std::vector<std::string>& args) {
     RunSession session(app, state,
                        ExchangePlatform{platform.Port(), platform.Lister(), platform.Tcp()});
     session.AutoRunKeys = parsed.keys;
+    session.TraceTraffic = parsed.trace;
     if (parsed.ports_given) {
         session.PortOptions.replace = true;
         session.PortOptions.replacement = parsed.ports;

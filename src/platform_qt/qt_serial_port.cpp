@@ -1,4 +1,4 @@
-#include "src/platform_qt/qt_serial_port.h"
+#include "platform_qt/qt_serial_port.h"
 
 #include <QSerialPort>
 #include <QSerialPortInfo>

@@ -1,4 +1,4 @@
-#include "src/platform_qt/qt_tcp_client.h"
+#include "platform_qt/qt_tcp_client.h"
 
 #include <QTcpSocket>
 

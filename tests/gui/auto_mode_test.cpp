@@ -1,5 +1,5 @@
 #include "core/model/launch_history.h"
-#include "gui_support.h"
+#include "tests/gui/gui_support.h"
 
 namespace zentyl::testing {
 namespace {

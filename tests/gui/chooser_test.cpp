@@ -8,7 +8,7 @@
 #include "core/model/launch_history.h"
 #include "core/model/text.h"
 #include "gui/text_views.h"
-#include "gui_support.h"
+#include "tests/gui/gui_support.h"
 
 namespace zentyl::testing {
 namespace {

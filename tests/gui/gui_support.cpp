@@ -1,4 +1,4 @@
-#include "gui_support.h"
+#include "tests/gui/gui_support.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

@@ -15,7 +15,7 @@
 #include "gui/status_panel.h"
 #include "gui/table_view.h"
 #include "gui/text_views.h"
-#include "gui_support.h"
+#include "tests/gui/gui_support.h"
 
 namespace zentyl::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include "gui/progress_window.h"
 #include "gui/table_view.h"
 #include "gui/text_views.h"
-#include "gui_support.h"
+#include "tests/gui/gui_support.h"
 
 namespace zentyl::testing {
 namespace {

@@ -18,8 +18,8 @@
 #include "gui/scope_window.h"
 #include "gui/scope_windows.h"
 #include "gui/text_views.h"
-#include "gui_support.h"
 #include "sim/sim_process.h"
+#include "tests/gui/gui_support.h"
 #include "tests/support/signal_captures.h"
 
 namespace zentyl::testing {

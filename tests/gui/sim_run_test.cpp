@@ -4,8 +4,8 @@
 
 #include "gui/table_view.h"
 #include "gui/text_views.h"
-#include "gui_support.h"
 #include "sim/sim_process.h"
+#include "tests/gui/gui_support.h"
 
 namespace zentyl::testing {
 namespace {

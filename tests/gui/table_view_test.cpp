@@ -3,7 +3,7 @@
 
 #include "core/model/node.h"
 #include "gui/table_view.h"
-#include "gui_support.h"
+#include "tests/gui/gui_support.h"
 
 namespace zentyl::testing {
 namespace {

@@ -30,16 +30,29 @@ class RealTimeClock final : public Clock {
 // the pieces directly (port, conveyor, log, ...).
 template <class ClockType, class PortType, class TcpType>
 class ExchangeRig {
+  private:
+    // The clock, counters and log of a rig that stands alone; first, so the pieces below can
+    // refer to them.
+    struct Own {
+        ClockType clock;
+        ByteCounters counters;
+        RunLog log{clock, counters};
+    } own_;
+
   public:
-    ExchangeRig() = default;
+    ExchangeRig() : ExchangeRig(own_.clock, own_.log, own_.counters) {}
+    // The exchange of a program: it runs on the program's clock and logs into its run log and
+    // byte counters, so the exchange's lines and the run's own lines make one protocol.
+    ExchangeRig(ClockType& program_clock, RunLog& program_log, ByteCounters& program_counters)
+        : clock(program_clock), counters(program_counters), log(program_log) {}
     ExchangeRig(const ExchangeRig&) = delete;
     ExchangeRig& operator=(const ExchangeRig&) = delete;
 
-    ClockType clock;
+    ClockType& clock;
+    ByteCounters& counters;
+    RunLog& log;
     PortType port = MakeDevice<PortType>(clock);
     TcpType tcp = MakeDevice<TcpType>(clock);
-    ByteCounters counters;
-    RunLog log{clock, counters};
     ChannelSession session;
     std::atomic<bool> stop{false};
     std::function<void()> on_pass;  // runs inside every wait of the pump

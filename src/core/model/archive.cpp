@@ -43,6 +43,9 @@ bool ArchiveTaskFile(const Task& task, fs::path& copy, std::string& error) {
     fs::remove(temp, ec);
     fs::copy_file(task.TaskPath(), temp, fs::copy_options::overwrite_existing, ec);
     if (!ec) {
+        // On the disk before it takes its stamped name: after a power cut a copy is whole or
+        // absent.
+        SyncFile(temp);
         MakeReadOnly(temp);
         fs::rename(temp, copy, ec);
     }

@@ -1,5 +1,6 @@
 #include "core/model/file_io.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -192,7 +193,63 @@ fs::path ResolveLinks(fs::path path) {
     return path;
 }
 
+// Makes a rename in the folder last through a power cut (POSIX; Windows has no folder handle
+// for this and its rename is journalled with the file).
+void SyncFolder(const fs::path& folder) {
+#ifndef _WIN32
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+#else
+    (void)folder;
+#endif
+}
+
+// A temporary file of this writer's naming: the target's name + ".~" + 8 hexadecimal digits
+// + ".tmp".
+bool IsTemporaryOf(const std::string& name, const std::string& target) {
+    if (name.size() != target.size() + 14 || name.compare(0, target.size(), target) != 0 ||
+        name.compare(target.size(), 2, ".~") != 0 || name.compare(name.size() - 4, 4, ".tmp") != 0)
+        return false;
+    for (std::size_t i = target.size() + 2; i < name.size() - 4; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return true;
+}
+
+// Temporary files a killed or powered-off save left beside the target: removed once they are
+// old enough that no save of another program can still be writing them.
+void RemoveStaleTemporaries(const fs::path& target) {
+    constexpr auto kStale = std::chrono::minutes(10);
+    std::error_code ec;
+    const std::string name = PathToUtf8(target.filename());
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(target.parent_path().empty() ? "." : target.parent_path(), ec),
+         end;
+         !ec && it != end; it.increment(ec)) {
+        if (!IsTemporaryOf(PathToUtf8(it->path().filename()), name)) continue;
+        std::error_code time_ec;
+        const auto written = fs::last_write_time(it->path(), time_ec);
+        if (!time_ec && now - written > kStale) fs::remove(it->path(), time_ec);
+    }
+}
+
 }  // namespace
+
+bool SyncFile(const fs::path& path) {
+#ifndef _WIN32
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+#else
+    (void)path;
+    return true;
+#endif
+}
 
 AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(ResolveLinks(std::move(target))) {
     std::error_code ec;
@@ -300,6 +357,8 @@ bool AtomicFileWriter::Commit() {
         return false;
     }
     temp_.clear();
+    SyncFolder(target_.parent_path());
+    RemoveStaleTemporaries(target_);
     return true;
 }
 

@@ -33,6 +33,8 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path,
 // Writes a file so that a crash or a full disk never leaves half of it: the bytes go to a
 // temporary file in the same folder, which then replaces the target by a rename. The target's
 // permission bits are kept. A symbolic link stays a link: the file it points to is written.
+// After a rename, temporary files of the same target that a killed save left behind, older than
+// ten minutes, are removed.
 // Where no new file can be created beside an existing target (a folder in which only that file
 // may be written), the target is rewritten in place instead, and WroteInPlace() says so.
 class AtomicFileWriter {
@@ -63,6 +65,9 @@ class AtomicFileWriter {
     std::string in_place_reason_;
     std::string pending_;  // in place: the whole text, written only when committed
 };
+
+// Flushes a written file to the disk (fsync); false when it could not be opened or synced.
+bool SyncFile(const std::filesystem::path& path);
 
 // One-call form of AtomicFileWriter.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,

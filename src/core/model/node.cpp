@@ -300,7 +300,13 @@ bool TNode::IsType(std::string_view type) const {
     return GetProp("TYPE", "") == type;
 }
 
-bool TNode::HasCellHandler() {
+bool TNode::HasCellHandler() const {
+    bool found = false;
+    LookupCellRoutine(GetProp("TYPE", ""), found);
+    return found;
+}
+
+bool TNode::BindCellHandler() {
     bool found = false;
     const CellRoutine routine = LookupCellRoutine(GetProp("TYPE", ""), found);
     if (found) CellHandler = routine;
@@ -436,7 +442,7 @@ std::string GetCellText(TNode& row, TNode& column) {
         return result;
     }
     if (v == "NUM") return IntToStr(row.Ordinal);
-    if (v == "BINDATA") return row.HasCellHandler() ? row.RenderCell(column) : std::string();
+    if (v == "BINDATA") return row.BindCellHandler() ? row.RenderCell(column) : std::string();
     return {};
 }
 

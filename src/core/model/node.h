@@ -66,7 +66,10 @@ class TNode {
     void Assign(const TNode& source);
 
     bool IsType(std::string_view type) const;
-    bool HasCellHandler();
+    bool HasCellHandler() const;
+    // Looks the TYPE's cell routine up and keeps it in CellHandler for RenderCell; false when the
+    // type has none (CellHandler is then left as it was).
+    bool BindCellHandler();
     bool IsBinDataType() const;
     std::string RenderCell(TNode& column);
 

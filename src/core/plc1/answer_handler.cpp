@@ -14,13 +14,13 @@
 namespace zentyl {
 namespace {
 
-// One answer being handled: a = request receiver, p/l = answer payload, q = request payload.
+// One answer being handled, with the payload of the request it answers.
 struct Answer {
-    int a;
+    int concentrator;  // the request's receiver
     const std::uint8_t* frame;
-    const std::uint8_t* p;
-    int l;
-    const std::uint8_t* q;
+    const std::uint8_t* payload;
+    int length;  // of payload
+    const std::uint8_t* request;
 };
 
 void Info(PlcIAnswerContext& ctx, const std::string& text) {
@@ -32,116 +32,125 @@ void InfoLines(PlcIAnswerContext& ctx, const std::vector<std::string>& lines) {
         Info(ctx, line);
 }
 
-std::string Prefix(const Answer& x) {
-    return ConcentratorPrefix(x.a);
+std::string Prefix(const Answer& answer) {
+    return ConcentratorPrefix(answer.concentrator);
 }
 
-void LogUnlisted(PlcIAnswerContext& ctx, const Answer& x) {
-    const std::string_view name = PlcICommandName(x.p[0]);
+void LogUnlisted(PlcIAnswerContext& ctx, const Answer& answer) {
+    const std::string_view name = PlcICommandName(answer.payload[0]);
     const std::string head = "Поступил ответ на запрос '" + std::string(name) + "' (";
-    if (name != UnknownCommandName) {
-        Info(ctx, head + IntToStr(x.l) + " байт): " + BytesToHex(x.p, x.l, ""));
+    if (name != kUnknownCommandName) {
+        Info(ctx, head + IntToStr(answer.length) +
+                      " байт): " + BytesToHex(answer.payload, answer.length, ""));
     } else {
-        const bool mask = CarriesPassword(x.q[0]);
-        Info(ctx, head + IntToStr(x.l + 9) + " байт): " + FrameDump(x.frame, mask));
+        const bool mask = CarriesPassword(answer.request[0]);
+        Info(ctx, head + IntToStr(answer.length + 9) + " байт): " + FrameDump(answer.frame, mask));
     }
 }
 
 // Confirmations of one byte and other short answers; false when the code is not one of them.
-bool LogShortAnswer(PlcIAnswerContext& ctx, const Answer& x) {
-    const int l = x.l;
-    switch (x.p[0]) {
+bool LogShortAnswer(PlcIAnswerContext& ctx, const Answer& answer) {
+    const int length = answer.length;
+    switch (answer.payload[0]) {
         case kSetPassword:
-            Info(ctx, Prefix(x) + (l > 1 ? ", установлен пароль: " : ", пароль снят."));
+            Info(ctx, Prefix(answer) + (length > 1 ? ", установлен пароль: " : ", пароль снят."));
             return true;
         case kSetPtEnable:
-            Info(ctx, Prefix(x) + (l > 1 ? ", защита паролем снята на одну команду."
-                                         : ", снятие защиты не выполнено!"));
+            Info(ctx, Prefix(answer) + (length > 1 ? ", защита паролем снята на одну команду."
+                                                   : ", снятие защиты не выполнено!"));
             return true;
         case kCommProtected:
-            if (l == 1) {
-                Info(ctx, Prefix(x) + " защищён паролем, для выполнения команды '" +
-                              std::string(PlcICommandName(x.q[0])) + "'");
+            if (length == 1) {
+                Info(ctx, Prefix(answer) + " защищён паролем, для выполнения команды '" +
+                              std::string(PlcICommandName(answer.request[0])) + "'");
                 Info(ctx, "  требуется предварительно снять защиту командой 'SET_PTENABLE'!");
             }
             return true;
         case kGetPlcEmpty:
-            if (l == 2)
-                Info(ctx, Prefix(x) + ", свободных ячеек в PLC-буфере: " + IntToStr(x.p[1]));
+            if (length == 2)
+                Info(ctx, Prefix(answer) +
+                              ", свободных ячеек в PLC-буфере: " + IntToStr(answer.payload[1]));
             return true;
         case kGetFp:
-            if (l == 5) {
-                const std::uint8_t fp[4] = {x.p[4], x.p[3], x.p[2], x.p[1]};
-                Info(ctx, Prefix(x) + ", отпечаток ключа шифрования: " + BytesToHex(fp, 4, "."));
+            if (length == 5) {
+                const std::uint8_t fp[4] = {answer.payload[4], answer.payload[3], answer.payload[2],
+                                            answer.payload[1]};
+                Info(ctx,
+                     Prefix(answer) + ", отпечаток ключа шифрования: " + BytesToHex(fp, 4, "."));
             }
             return true;
         case kSetClearDevFile:
-            if (l == 1) {
-                Info(ctx, Prefix(x) + ", счётчик " + IntToStr(x.q[1] + 256 * x.q[2]) +
+            if (length == 1) {
+                Info(ctx, Prefix(answer) + ", счётчик " +
+                              IntToStr(answer.request[1] + 256 * answer.request[2]) +
                               ", память очищена.");
             }
             return true;
         case kSetHotReset:
-            if (l == 1) Info(ctx, Prefix(x) + ", перезагрузка произведена.");
+            if (length == 1) Info(ctx, Prefix(answer) + ", перезагрузка произведена.");
             return true;
         case kFormat:
-            if (l == 1) Info(ctx, Prefix(x) + ", память последних месяцев очищена.");
+            if (length == 1) Info(ctx, Prefix(answer) + ", память последних месяцев очищена.");
             return true;
         case kSetClearLp:
-            if (l == 1) Info(ctx, Prefix(x) + ", память последних пакетов очищена.");
+            if (length == 1) Info(ctx, Prefix(answer) + ", память последних пакетов очищена.");
             return true;
         default:
             return false;
     }
 }
 
-void Dispatch(PlcIAnswerContext& ctx, const Answer& x, TNode* node) {
-    const int l = x.l;
-    switch (x.p[0]) {
+void Dispatch(PlcIAnswerContext& ctx, const Answer& answer, TNode* node) {
+    const int length = answer.length;
+    switch (answer.payload[0]) {
         case kGetLastPacket:
         case kGetMStack:
-            Info(ctx, MeterDataLine(x.a, l, x.q));
-            if (node) UpdateMeterStamp(*node, x.frame);
+            Info(ctx, MeterDataLine(answer.concentrator, length, answer.request));
+            if (node) UpdateMeterStamp(*node, answer.frame);
             return;
         case kGetConfig:
-            if (l == 4) InfoLines(ctx, ConfigLines(x.a, x.p));
+            if (length == 4) InfoLines(ctx, ConfigLines(answer.concentrator, answer.payload));
             return;
         case kGetTimeDate:
-            if (l == 8) Info(ctx, ClockLine(x.a, x.p, true));
+            if (length == 8) Info(ctx, ClockLine(answer.concentrator, answer.payload, true));
             return;
         case kGetRestartTimeDate:
-            if (l == 8) Info(ctx, ClockLine(x.a, x.p, false));
+            if (length == 8) Info(ctx, ClockLine(answer.concentrator, answer.payload, false));
             return;
         case kGetVerInfo:
-            Info(ctx, Prefix(x) + ", версия микропрограммы: '" + DeviceText(x.p + 1, l - 1) + "'.");
+            Info(ctx, Prefix(answer) + ", версия микропрограммы: '" +
+                          DeviceText(answer.payload + 1, length - 1) + "'.");
             return;
         case kGetAddr:
-            if (l == 3) Info(ctx, "Адрес концентратора: " + Hex4(x.p[1] + 256 * x.p[2]) + ".");
+            if (length == 3)
+                Info(ctx, "Адрес концентратора: " +
+                              Hex4(answer.payload[1] + 256 * answer.payload[2]) + ".");
             return;
         case kGetBaudRate:
-            if (l == 2) Info(ctx, BaudRateLine(x.p));
+            if (length == 2) Info(ctx, BaudRateLine(answer.payload));
             return;
         case kGetBillingDay:
-            if (l == 2)
-                Info(ctx, "Расчётный день: " + IntToStr(static_cast<std::int8_t>(x.p[1])) + ".");
+            if (length == 2)
+                Info(ctx, "Расчётный день: " +
+                              IntToStr(static_cast<std::int8_t>(answer.payload[1])) + ".");
             return;
         case kGetLineState:
-            if (l == 103) InfoLines(ctx, LineStateLines(x.a, x.p));
+            if (length == 103) InfoLines(ctx, LineStateLines(answer.concentrator, answer.payload));
             return;
         case kGetMem:
-            Info(ctx, MemoryDumpLine(x.a, x.p, l, x.q));
+            Info(ctx, MemoryDumpLine(answer.concentrator, answer.payload, length, answer.request));
             return;
         default:
-            if (!LogShortAnswer(ctx, x)) LogUnlisted(ctx, x);
+            if (!LogShortAnswer(ctx, answer)) LogUnlisted(ctx, answer);
     }
 }
 
 }  // namespace
 
 void HandlePlcIAnswer(PlcIAnswerContext& ctx, RequestRecord& record) {
-    const std::uint8_t* request = &record.frame[FrameOffsetInArea];
-    const std::uint8_t* answer = &record.answer[FrameOffsetInArea];
-    const int a = ReadLe16(&request[5]);
+    const std::uint8_t* request_frame = &record.frame[FrameOffsetInArea];
+    const std::uint8_t* answer_frame = &record.answer[FrameOffsetInArea];
+    const int concentrator = ReadLe16(&request_frame[5]);
     if (ctx.gate_mode && ReadLe16(&record.answer[5]) == 0) {
         // The gate reports that the device behind it stayed silent.
         if (!record.ExpectAnswer) {
@@ -152,35 +161,36 @@ void HandlePlcIAnswer(PlcIAnswerContext& ctx, RequestRecord& record) {
         }
         return;
     }
-    const int l = answer[7];
-    if (!CheckHeaderCrc(answer) ||
-        AdditiveSum(answer + 8, static_cast<std::size_t>(l)) != answer[8 + l]) {
+    const int length = answer_frame[7];
+    if (!CheckHeaderCrc(answer_frame) ||
+        AdditiveSum(answer_frame + 8, static_cast<std::size_t>(length)) !=
+            answer_frame[8 + length]) {
         ++ctx.error_count;
-        const bool mask = CarriesPassword(request[8]) || CarriesPassword(answer[8]);
-        ctx.log.LogMessage(ConcentratorPrefix(a) + ", ответ испорчен, (" + IntToStr(l + 9) +
-                               " байт): " + FrameDump(answer, mask),
+        const bool mask = CarriesPassword(request_frame[8]) || CarriesPassword(answer_frame[8]);
+        ctx.log.LogMessage(ConcentratorPrefix(concentrator) + ", ответ испорчен, (" +
+                               IntToStr(length + 9) + " байт): " + FrameDump(answer_frame, mask),
                            LogError);
         return;
     }
     ++ctx.good_answer_count;
-    const Answer x{a, answer, answer + 8, l, request + 8};
-    Dispatch(ctx, x, record.Node);
+    const Answer answer{concentrator, answer_frame, answer_frame + 8, length, request_frame + 8};
+    Dispatch(ctx, answer, record.Node);
     TNode* node = record.Node;
     if (node && node->HasCellHandler()) {
-        StoreReadingLines(*node, answer, ctx.make_reading_lines);
-        StoreBinData(*node, BytesToHex(x.p, l, ""));
+        StoreReadingLines(*node, answer_frame, ctx.make_reading_lines);
+        StoreBinData(*node, BytesToHex(answer.payload, length, ""));
     }
 }
 
 bool PlcIAnswerFits(const std::uint8_t* request, const std::uint8_t* answer) {
     const std::uint8_t code = request[8];
-    const int l = answer[7];
-    if (l >= 1 && answer[8] == kCommProtected) return true;
-    if (l < 1 || answer[8] != code) return false;
+    const int length = answer[7];
+    if (length >= 1 && answer[8] == kCommProtected) return true;
+    if (length < 1 || answer[8] != code) return false;
     if (code != kGetMStack && code != kGetLastPacket) return true;
     // A "no data" answer carries the code alone.
-    if (l == 1) return true;
-    return l >= 3 && answer[9] == request[9] && answer[10] == request[10];
+    if (length == 1) return true;
+    return length >= 3 && answer[9] == request[9] && answer[10] == request[10];
 }
 
 }  // namespace zentyl

@@ -78,7 +78,7 @@ bool MakeRequest(PlcIContext& ctx, TNode& holder, std::uint16_t address, Request
     if (run == "GET_ADDR") {
         // Asked of whoever listens on the default address, whatever ADDR says.
         r.code = kGetAddr;
-        r.receiver = DefaultPlcIAddress;
+        r.receiver = kDefaultPlcIAddress;
     } else if (run == "SET_CONFIG") {
         r.code = kSetConfig;
         r.data = ConfigData(holder);

@@ -42,7 +42,7 @@ bool BuildShortCommand(PlcIContext& ctx, TNode& concentrator, const TNode& comma
         return false;
     }
     const auto address =
-        static_cast<std::uint16_t>(MeterAddressBase + command.GetPropInt("DEVICE", 4095));
+        static_cast<std::uint16_t>(kMeterAddressBase + command.GetPropInt("DEVICE", 4095));
     const std::string text = MeterFrameText(address,
                                             {code, static_cast<std::uint8_t>(address & 0xFF),
                                              static_cast<std::uint8_t>(address >> 8), com, arg},

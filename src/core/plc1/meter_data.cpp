@@ -55,8 +55,8 @@ void UpdateMeterStamp(TNode& node, const std::uint8_t* answer) {
     long long newest_key = *StampKey(newest);
     const int l = answer[7];
     const std::uint8_t* p = answer + 8;
-    for (int k = 0; k < (l - 3) / MeterRecordSize; ++k) {
-        const std::uint8_t* stamp = p + 3 + MeterRecordSize * k + 6;
+    for (int k = 0; k < (l - 3) / kMeterRecordSize; ++k) {
+        const std::uint8_t* stamp = p + 3 + kMeterRecordSize * k + 6;
         const Stamp s = {stamp[0], stamp[1], stamp[2], stamp[3], stamp[4]};
         const auto key = StampKey(s);
         if (key && *key > newest_key) {

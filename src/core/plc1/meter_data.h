@@ -8,7 +8,7 @@ namespace zentyl {
 
 class TNode;
 
-inline constexpr int MeterRecordSize = 11;
+inline constexpr int kMeterRecordSize = 11;
 
 // "Концентратор A, счётчик N, нет данных." or "... получено K байт."
 std::string MeterDataLine(int a, int l, const std::uint8_t* q);

@@ -65,7 +65,7 @@ std::vector<std::uint8_t> LongCommandData(std::string_view hex) {
 
 std::vector<std::string> SplitLongCommand(int device, int type, std::string_view hex, bool answer) {
     std::vector<std::uint8_t> block = LongCommandData(hex);
-    if (static_cast<int>(block.size()) > MaxLongCommandData) {
+    if (static_cast<int>(block.size()) > kMaxLongCommandData) {
         throw std::invalid_argument("");
     }
     const std::uint32_t crc = Crc24(block.data(), block.size());
@@ -77,7 +77,7 @@ std::vector<std::string> SplitLongCommand(int device, int type, std::string_view
     block.push_back(static_cast<std::uint8_t>((crc >> 16) & 0xFF));
 
     const std::uint16_t address =
-        static_cast<std::uint16_t>(device == -1 ? AllMetersAddress : MeterAddressBase + device);
+        static_cast<std::uint16_t>(device == -1 ? kAllMetersAddress : kMeterAddressBase + device);
     const auto groups = static_cast<std::uint8_t>(block.size() / 4);
     std::vector<std::string> lines;
     lines.push_back(MeterFrameText(

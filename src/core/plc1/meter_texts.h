@@ -12,14 +12,14 @@ class TNode;
 
 // A long command block holds at most 255 groups of four bytes: HEX data, padding, pad count
 // and CRC-24 included.
-inline constexpr int MaxLongCommandData = 255 * 4 - 4;
+inline constexpr int kMaxLongCommandData = 255 * 4 - 4;
 
 // The raw-command text of one five-byte meter frame from the program to `receiver`.
 std::string MeterFrameText(std::uint16_t receiver, const std::uint8_t (&payload)[5], bool answer);
 
 // Header frame (0xD8) and data frames (0xD9) of a long command, header first. device -1
 // addresses every meter. Throws std::invalid_argument when HEX is not hexadecimal or holds more
-// than MaxLongCommandData bytes.
+// than kMaxLongCommandData bytes.
 std::vector<std::string> SplitLongCommand(int device, int type, std::string_view hex, bool answer);
 
 // The bytes SplitLongCommand reads out of a HEX text (pairs of digits after spaces are

@@ -7,7 +7,7 @@ namespace zentyl {
 const std::array<std::string_view, 256>& PlcICommandNames() {
     static const std::array<std::string_view, 256> names = [] {
         std::array<std::string_view, 256> t;
-        t.fill(UnknownCommandName);
+        t.fill(kUnknownCommandName);
         constexpr std::pair<int, std::string_view> known[] = {
             {0x00, "SET_CONFIG"},     {0x01, "SET_TIMEDATE"},   {0x04, "SET_RTC_PPM"},
             {0x06, "SET_ADDR"},       {0x07, "SET_FTDMY"},      {0x08, "SET_BAUDRATE"},

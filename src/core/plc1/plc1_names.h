@@ -12,7 +12,7 @@ const std::array<std::string_view, 256>& PlcICommandNames();
 inline std::string_view PlcICommandName(std::uint8_t code) {
     return PlcICommandNames()[code];
 }
-inline constexpr std::string_view UnknownCommandName = "XXX";
+inline constexpr std::string_view kUnknownCommandName = "XXX";
 
 // MODE keywords of SET_CONFIG, index = mode number.
 inline constexpr std::array<std::string_view, 4> ConfigModeNames = {"MAIN", "MASTER(SR)",
@@ -60,9 +60,9 @@ enum PlcICode : std::uint8_t {
     kGetFp = 0x8B,
 };
 
-inline constexpr int DefaultPlcIAddress = 0x2FFF;
+inline constexpr int kDefaultPlcIAddress = 0x2FFF;
 // Meter numbers map into 0x1000..0x1FFF; 0x1FFF addresses every meter.
-inline constexpr int MeterAddressBase = 0x1000;
-inline constexpr int AllMetersAddress = 0x1FFF;
+inline constexpr int kMeterAddressBase = 0x1000;
+inline constexpr int kAllMetersAddress = 0x1FFF;
 
 }  // namespace zentyl

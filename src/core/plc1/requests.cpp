@@ -27,7 +27,7 @@ constexpr int kMaxImageBytes = 2 + 2 + 1 + MaxPayload;
 }  // namespace
 
 std::uint16_t PlcIAddress(const TNode& concentrator) {
-    return static_cast<std::uint16_t>(concentrator.GetPropHex("ADDR", DefaultPlcIAddress));
+    return static_cast<std::uint16_t>(concentrator.GetPropHex("ADDR", kDefaultPlcIAddress));
 }
 
 int ChildTimeout(const TNode& child, int timeout_ms) {

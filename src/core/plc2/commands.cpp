@@ -83,7 +83,7 @@ bool MakeRequest(PlcIIContext& ctx, const TNode& concentrator, const TNode& comm
     } else if (run == "GET_ADDR") {
         // Asked of whoever listens on the default address, whatever ADDR says.
         r.code = plc2::kGetAddr;
-        r.receiver = DefaultPlcIIAddress;
+        r.receiver = kDefaultPlcIIAddress;
     } else if (run == "SET_ADDR") {
         const int address = command.GetPropHex("ADDR", own);
         r.code = plc2::kSetAddr;
@@ -141,7 +141,7 @@ void StartSignalCapture(PlcIIContext& ctx, TNode* node, std::uint16_t address, i
 }  // namespace
 
 std::uint16_t PlcIIAddress(const TNode& concentrator) {
-    return static_cast<std::uint16_t>(concentrator.GetPropHex("ADDR", DefaultPlcIIAddress));
+    return static_cast<std::uint16_t>(concentrator.GetPropHex("ADDR", kDefaultPlcIIAddress));
 }
 
 std::uint8_t ConfigFlags(const TNode& command) {

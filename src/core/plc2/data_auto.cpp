@@ -115,7 +115,7 @@ void HandleDataAutoPage(PlcIIContext& ctx, RequestRecord& record) {
     TNode* concentrator = node ? node->Parent() : nullptr;
     if (!concentrator || x.length < 1) return;
     // The concentrator's own address, whichever HOST the page request went to.
-    const int address = concentrator->GetPropHex("ADDR", DefaultPlcIIAddress) & 0xFFFF;
+    const int address = concentrator->GetPropHex("ADDR", kDefaultPlcIIAddress) & 0xFFFF;
     if (x.Code() == plc2::kGetNlPage && x.length > 1) {
         NewMailboxes(ctx, x, *concentrator, address, record);
     } else if (x.Code() == plc2::kGetModConfig && node->IsType("MAILBOX")) {

@@ -22,7 +22,7 @@ inline constexpr std::array<std::string_view, 16> SegmentStateNames = {
 // Platform of a node as its configuration answer names it; unknown codes give "XXX".
 std::string_view PlatformName(std::uint8_t code);
 
-inline constexpr int DefaultPlcIIAddress = 0x3FFF;
+inline constexpr int kDefaultPlcIIAddress = 0x3FFF;
 
 namespace plc2 {
 

@@ -137,8 +137,8 @@ StructureFile ReadStructureFile(const std::vector<std::string>& lines, Structure
                 resolver.Add({raw.level, false, raw.id});
                 continue;
             }
-            if (line.parents.size() > MaxParentsPerNode) {
-                line.parents.resize(MaxParentsPerNode);
+            if (line.parents.size() > kMaxParentsPerNode) {
+                line.parents.resize(kMaxParentsPerNode);
                 file.problems.push_back({StructureProblem::TooManyParents, number, raw.id, {}});
             }
         }
@@ -207,7 +207,7 @@ NetworkFiles MakeNetworkFiles(const PlcIIRunLists& lists, const std::vector<std:
         if (!in_tree.insert(*step.id).second) continue;
         files.tree.push_back(std::string(static_cast<std::size_t>(step.level), '\t') +
                              with_mark(*step.id));
-        if (step.level >= MaxTreeLevel) continue;
+        if (step.level >= kMaxTreeLevel) continue;
         if (const auto below = children.find(*step.id); below != children.end()) {
             for (auto it = below->second.rbegin(); it != below->second.rend(); ++it)
                 stack.push_back({&*it, step.level + 1});

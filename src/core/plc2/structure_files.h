@@ -54,7 +54,7 @@ StructureFile ReadStructureFile(const std::vector<std::string>& lines, Structure
                                 std::uint32_t root);
 
 // The most parents one SET_P_LIST request carries (its payload is at most 255 bytes).
-inline constexpr std::size_t MaxParentsPerNode = 62;
+inline constexpr std::size_t kMaxParentsPerNode = 62;
 
 // The three files a session leaves, as lines without line ends.
 struct NetworkFiles {
@@ -67,7 +67,7 @@ struct NetworkFiles {
 
 // The deepest tree level written; deeper nodes, and nodes without a path to a root, are
 // dropped from the tree.
-inline constexpr int MaxTreeLevel = 32;
+inline constexpr int kMaxTreeLevel = 32;
 
 // List: NodeList sorted, marked nodes with " +". Tree: from ParentList ("child=parent" or the
 // child alone), the nodes whose parent is one of `roots` at level 0 and every child right under

@@ -66,8 +66,8 @@ std::string ProblemText(const StructureProblem& p) {
             return line + "для узла " + Hex8(p.id) +
                    " не найден родительский узел, строка пропущена.";
         case StructureProblem::TooManyParents:
-            return line + "у узла " + Hex8(p.id) + " более " + IntToStr(MaxParentsPerNode) +
-                   " родительских узлов, загружены первые " + IntToStr(MaxParentsPerNode) + ".";
+            return line + "у узла " + Hex8(p.id) + " более " + IntToStr(kMaxParentsPerNode) +
+                   " родительских узлов, загружены первые " + IntToStr(kMaxParentsPerNode) + ".";
     }
     return line;
 }

@@ -2,7 +2,7 @@
 
 #include "core/model/launch_history.h"
 #include "core/run/run_driver.h"
-#include "core/run/save_task.h"
+#include "core/run/task_saver.h"
 
 namespace zentyl {
 

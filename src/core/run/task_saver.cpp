@@ -4,9 +4,17 @@
 #include "core/model/codepage.h"
 #include "core/model/task_reader.h"
 #include "core/model/text.h"
-#include "core/run/save_task.h"
 
 namespace zentyl {
+
+SaveResult SaveTaskAndLog(Task& task, RunLog& log, DateTime now) {
+    SaveResult saved = SaveTaskFile(task, log.Lines(), now);
+    for (const std::string& note : saved.Notes)
+        log.LogMessage(note, LogInfo);
+    for (const std::string& warning : saved.Warnings)
+        log.LogMessage(warning, LogWarning);
+    return saved;
+}
 
 SaveResult SaveTaskAndRefresh(AppContext& app) {
     SaveResult result = SaveTaskAndLog(app.task, app.Log, app.clock.Now());

@@ -103,7 +103,7 @@ class RowFiller {
                     cell.clear();
                     break;
                 case Kind::BinData:
-                    if (!has_handler) has_handler = object->HasCellHandler();
+                    if (!has_handler) has_handler = object->BindCellHandler();
                     if (!*has_handler) {
                         cell.clear();
                     } else if (object->CellHandler == PlcIMeterCellRoutine) {
@@ -150,7 +150,7 @@ std::vector<TNode*> CollectCellNodes(TNode& root) {
     while (!stack.empty()) {
         TNode* n = stack.back();
         stack.pop_back();
-        if (n != &root && n->HasCellHandler()) found.push_back(n);
+        if (n != &root && n->BindCellHandler()) found.push_back(n);
         for (int i = n->ChildCount() - 1; i >= 0; --i)
             stack.push_back(n->Child(i));
     }

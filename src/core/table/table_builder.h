@@ -16,8 +16,8 @@ void FillTable(TableEnv& env);
 void FillTableRow(TableEnv& env, int row);
 // Rows for the mailboxes Info.txt lists that have no row (SHOW_NOT_FOUND=YES).
 void AddNotFoundMailboxes(TableEnv& env);
-// Objects with a cell routine below root, in pre-order (parents before children, file order);
-// iterative so that a deep tree cannot exhaust the stack.
+// Objects with a cell routine below root, each bound to it for RenderCell, in pre-order (parents
+// before children, file order); iterative so that a deep tree cannot exhaust the stack.
 std::vector<TNode*> CollectCellNodes(TNode& root);
 
 }  // namespace zentyl

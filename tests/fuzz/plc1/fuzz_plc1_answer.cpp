@@ -12,6 +12,7 @@
 #include "core/model/node.h"
 #include "core/platform/clock.h"
 #include "core/plc1/answer_handler.h"
+#include "tests/support/frame_builders.h"
 
 namespace {
 
@@ -35,34 +36,16 @@ std::vector<std::string> Lines(const std::uint8_t* payload, int length, bool) {
     return lines;
 }
 
-void Fill(Frame& frame, std::uint16_t sender, std::uint16_t receiver, const std::uint8_t* data,
-          std::size_t size) {
-    const std::size_t n = size > MaxPayload ? MaxPayload : size;
-    if (n == 0) {
-        WriteFrameHeader(frame, sender, receiver, 0, 0);
-    } else {
-        WriteFrameHeader(frame, sender, receiver, data[0], static_cast<std::uint8_t>(n));
-        for (std::size_t i = 1; i < n; ++i)
-            frame.bytes[8 + i] = data[i];
-    }
-    SealFrame(frame);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
     const std::uint8_t flags = data[0];
-    std::size_t request_size = data[1];
+    const std::size_t request_size = data[1];
     data += 2;
     size -= 2;
-    if (request_size > size) request_size = size;
-
-    Frame request;
-    Fill(request, OwnAddress, 0x2F01, data, request_size);
-    Frame answer;
-    Fill(answer, 0x2F01, OwnAddress, data + request_size, size - request_size);
-    if (flags & 0x01) answer.bytes[(flags >> 4) % 9] ^= 0x5A;
+    const auto [request, answer] =
+        testing::FramesFromFuzz(data, size, request_size, (flags & 0x01) != 0, (flags >> 4) % 9);
 
     RequestRecord record;
     std::copy(request.bytes.begin(), request.bytes.end(), record.frame.begin() + 8);

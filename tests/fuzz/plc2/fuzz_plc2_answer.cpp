@@ -14,20 +14,12 @@
 #include "core/plc2/queue.h"
 #include "tests/support/exchange_rig.h"
 #include "tests/support/fake_channels.h"
+#include "tests/support/frame_builders.h"
 #include "tests/support/virtual_clock.h"
 
 namespace {
 
 using namespace zentyl;
-
-void Fill(Frame& frame, std::uint16_t sender, std::uint16_t receiver, const std::uint8_t* data,
-          std::size_t size) {
-    const std::size_t n = size > MaxPayload ? MaxPayload : size;
-    WriteFrameHeader(frame, sender, receiver, n == 0 ? 0 : data[0], static_cast<std::uint8_t>(n));
-    for (std::size_t i = 1; i < n; ++i)
-        frame.bytes[8 + i] = data[i];
-    SealFrame(frame);
-}
 
 constexpr PlcIIHandler kHandlers[] = {
     HandlePlcIIAnswer,     HandleDataAutoPage,        HandleSignalPage,
@@ -40,16 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 3) return 0;
     const std::uint8_t flags = data[0];
     const PlcIIHandler handler = kHandlers[data[1] % std::size(kHandlers)];
-    std::size_t request_size = data[2];
+    const std::size_t request_size = data[2];
     data += 3;
     size -= 3;
-    if (request_size > size) request_size = size;
-
-    Frame request;
-    Fill(request, OwnAddress, 0x2F01, data, request_size);
-    Frame answer;
-    Fill(answer, 0x2F01, OwnAddress, data + request_size, size - request_size);
-    if (flags & 0x01) answer.bytes[(flags >> 4) % 9] ^= 0x5A;
+    const auto [request, answer] =
+        testing::FramesFromFuzz(data, size, request_size, (flags & 0x01) != 0, (flags >> 4) % 9);
 
     auto root = TNode::CreateRoot();
     TNode* concentrator = TNode::Create(*root);

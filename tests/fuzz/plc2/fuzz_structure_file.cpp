@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const StructureLine& line : file.lines) {
         Check(line.number >= 1);
         Check(kind == StructureKind::List ? line.parents.empty() : !line.parents.empty());
-        Check(line.parents.size() <= MaxParentsPerNode);
+        Check(line.parents.size() <= kMaxParentsPerNode);
     }
     if (kind != StructureKind::Tree) return 0;
 
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(again.problems.empty());
     Check(again.lines.size() == files.tree.size());
     for (const StructureLine& line : again.lines) {
-        Check(line.level <= MaxTreeLevel);
+        Check(line.level <= kMaxTreeLevel);
         Check(parent_of.at(line.id) == line.parents[0]);
     }
     Check(files.tree.size() + files.drops.size() == files.list.size());

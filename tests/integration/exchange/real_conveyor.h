@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/exchange/session_errors.h"
-#include "src/platform_qt/qt_serial_port.h"
-#include "src/platform_qt/qt_tcp_client.h"
+#include "platform_qt/qt_serial_port.h"
+#include "platform_qt/qt_tcp_client.h"
 #include "tests/support/exchange_rig.h"
 #include "tests/support/frame_builders.h"
 #include "tests/support/frame_responder.h"

@@ -10,22 +10,15 @@
 #include "core/channels/local_session.h"
 #include "core/model/node.h"
 #include "sim/sim_network.h"
-#include "src/platform_qt/qt_serial_port.h"
-#include "src/platform_qt/qt_tcp_client.h"
 #include "tests/integration/plc1/sim_watch.h"
-#include "tests/support/exchange_rig.h"
+#include "tests/support/protocol_lines.h"
+#include "tests/support/real_channels.h"
 
 namespace zentyl::testing {
 
-class SimSessionTest : public ::testing::Test,
-                       protected ExchangeRig<RealTimeClock, QtSerialPort, QtTcpClient> {
+class SimSessionTest : public ::testing::Test, protected RealChannels, protected ProtocolLines {
   protected:
-    SimSessionTest() {
-        log.OnLine = [this](const std::string& line) {
-            const std::size_t cut = line.find("): ");
-            lines.push_back(line.substr(cut + 3));
-        };
-    }
+    SimSessionTest() { CollectFrom(log); }
 
     // Starts the simulated network (a task text, "\n" between lines, tabs as written) on the
     // watch's clock, which stands still unless the test moves it.
@@ -45,23 +38,9 @@ class SimSessionTest : public ::testing::Test,
     }
     void Run() { RunLocalPlcIConcentrators(ctx, ports, *root); }
 
-    int Count(const std::string& text) const {
-        int n = 0;
-        for (const std::string& line : lines)
-            n += line.find(text) != std::string::npos;
-        return n;
-    }
-    std::string Dump() const {
-        std::string all;
-        for (const std::string& line : lines)
-            all += line + "\n";
-        return all;
-    }
-
     PlcIContext ctx{conveyor, {}, nullptr, nullptr};
     PortState ports;
     std::unique_ptr<TNode> root = TNode::CreateRoot();
-    std::vector<std::string> lines;
     SimWatch watch;
 };
 

@@ -17,6 +17,7 @@
 #include "core/model/node.h"
 #include "core/plc2/answer_view.h"
 #include "sim/sim_network.h"
+#include "tests/support/protocol_lines.h"
 #include "tests/support/real_channels.h"
 
 namespace zentyl::testing {
@@ -109,7 +110,7 @@ std::string SimObjects(const Topology& t, const std::string& keys = "") {
     return text;
 }
 
-class SurveySimTest : public ::testing::Test, protected RealChannels {
+class SurveySimTest : public ::testing::Test, protected RealChannels, protected ProtocolLines {
   protected:
     SurveySimTest()
         : dir(fs::temp_directory_path() /
@@ -117,9 +118,7 @@ class SurveySimTest : public ::testing::Test, protected RealChannels {
                ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
         fs::remove_all(dir);
         fs::create_directories(dir / "D-L-T");
-        log.OnLine = [this](const std::string& line) {
-            lines.push_back(line.substr(line.find("): ") + 3));
-        };
+        CollectFrom(log);
         ctx.task_dir = dir;
     }
     ~SurveySimTest() override { fs::remove_all(dir); }
@@ -154,18 +153,6 @@ class SurveySimTest : public ::testing::Test, protected RealChannels {
         s << in.rdbuf();
         return s.str();
     }
-    int Count(const std::string& text) const {
-        int n = 0;
-        for (const std::string& line : lines)
-            n += line.find(text) != std::string::npos;
-        return n;
-    }
-    std::string Dump() const {
-        std::string all;
-        for (const std::string& line : lines)
-            all += line + "\n";
-        return all;
-    }
     void ExpectFiles(const Files& expected, const std::string& address) {
         EXPECT_EQ(Read("List-" + address + ".txt"), expected.list);
         EXPECT_EQ(Read("Tree-" + address + ".txt"), expected.tree);
@@ -177,7 +164,6 @@ class SurveySimTest : public ::testing::Test, protected RealChannels {
     PlcIIContext ctx{conveyor, lists};
     PortState ports;
     std::unique_ptr<TNode> root = TNode::CreateRoot();
-    std::vector<std::string> lines;
 };
 
 TEST_F(SurveySimTest, SurveyFilesMatchTheSimulatedNetworkAndLoadBackIntoAFreshConcentrator) {

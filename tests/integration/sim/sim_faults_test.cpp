@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "core/exchange/frame.h"
-#include "pty_client.h"
 #include "sim/faults.h"
 #include "sim/sim_network.h"
+#include "tests/integration/sim/pty_client.h"
 #include "tests/unit/sim/sim_test_util.h"
 
 namespace zentyl::sim {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "pty_client.h"
 #include "sim/meter_data.h"
 #include "sim/sim_network.h"
+#include "tests/integration/sim/pty_client.h"
 #include "tests/unit/sim/sim_test_util.h"
 
 namespace zentyl::sim {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "pty_client.h"
+#include "tests/integration/sim/pty_client.h"
 #include "tests/unit/sim/sim_test_util.h"
 
 namespace zentyl::sim {

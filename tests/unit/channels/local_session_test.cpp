@@ -7,6 +7,7 @@
 #include "tests/support/exchange_rig.h"
 #include "tests/support/fake_channels.h"
 #include "tests/support/frame_builders.h"
+#include "tests/support/protocol_lines.h"
 
 namespace zentyl::testing {
 namespace {
@@ -15,13 +16,11 @@ using Lines = std::vector<std::string>;
 
 // A fake line with one concentrator behind one port name at one speed.
 class LocalSessionTest : public ::testing::Test,
-                         protected ExchangeRig<VirtualClock, FakeSerialPort, FakeTcpClient> {
+                         protected ExchangeRig<VirtualClock, FakeSerialPort, FakeTcpClient>,
+                         protected ProtocolLines {
   protected:
     LocalSessionTest() {
-        log.OnLine = [this](const std::string& line) {
-            const std::size_t cut = line.find("): ");
-            lines.push_back(line.substr(cut + 3));
-        };
+        CollectFrom(log);
         ports.PortList = {"COM1", "COM2"};
         ports.PortRangeLast = 1;
         port.Line.Responder = [this](const Bytes& w) { Respond(w); };
@@ -47,13 +46,6 @@ class LocalSessionTest : public ::testing::Test,
         node->SetPropsText("TYPE=PLC_I_CONCENTRATOR\n" + props);
         return node;
     }
-    int Count(const std::string& text) const {
-        int n = 0;
-        for (const std::string& line : lines)
-            n += line.find(text) != std::string::npos;
-        return n;
-    }
-
     std::string device_port = "COM2";
     int device_baud = 19200;
     std::uint16_t device_addr = 0x2F01;
@@ -63,7 +55,6 @@ class LocalSessionTest : public ::testing::Test,
     PlcIContext ctx{conveyor, {}, nullptr, nullptr};
     PortState ports;
     std::unique_ptr<TNode> root = TNode::CreateRoot();
-    Lines lines;
 };
 
 TEST_F(LocalSessionTest, SearchTriesEveryPortAtEachSpeedAndRaisesOnlyAtTheEnd) {

@@ -98,6 +98,26 @@ TEST(NodeTypes, IsTypeIsExactButCellTypesIgnoreCase) {
     EXPECT_FALSE(other.HasCellHandler());
 }
 
+std::string SentinelCell(TNode&, TNode&) {
+    return "sentinel";
+}
+
+// Asking leaves the node as it was; the table binds the routine before it renders a cell.
+TEST(NodeTypes, HasCellHandlerOnlyAsksAndBindCellHandlerKeepsTheRoutine) {
+    TNode meter;
+    meter.SetPropsText("TYPE=PLC_I_METER");
+    meter.CellHandler = SentinelCell;
+    ASSERT_TRUE(meter.HasCellHandler());
+    EXPECT_EQ(meter.CellHandler, SentinelCell) << "asking changed the node";
+    EXPECT_TRUE(meter.BindCellHandler());
+    EXPECT_NE(meter.CellHandler, SentinelCell);
+    TNode column;
+    column.SetPropsText("TYPE=COLUMN");
+    column.CellHandler = SentinelCell;
+    EXPECT_FALSE(column.BindCellHandler());
+    EXPECT_EQ(column.CellHandler, SentinelCell);
+}
+
 TEST(NodeCells, PropertyColumnFallsBackToInfoThenDashes) {
     TNode row, col;
     row.SetPropsText("ADDR=0001A2B3");

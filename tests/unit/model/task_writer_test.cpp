@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "core/model/archive.h"
 #include "core/model/codepage.h"
 #include "core/model/task_reader.h"
@@ -225,6 +227,28 @@ TEST_F(TaskSave, WritesFileAndOneReadOnlyStampedCopyPerRun) {
     EXPECT_EQ((*rows)[0].SizeText, "****");
     EXPECT_EQ((*rows)[1].DateText, "01.03.2024 09:15");
     EXPECT_EQ((*rows)[1].FileText, PathToUtf8(copy));
+}
+
+// A save killed half-way leaves its temporary file; a later save removes it once it is old
+// enough that no other save can still be writing it, and touches nothing else.
+TEST_F(TaskSave, TemporaryFilesOfAKilledSaveAreRemovedByALaterSave) {
+    Load("net.dat", "OBJECTS\r\n\tA=1\r\n");
+    const std::vector<const char*> stale = {"net.dat.~1A2B3C4D.tmp", "net.dat.~DEADBEEF.tmp"};
+    const std::vector<const char*> kept = {"net.dat.~0BADF00D.tmp",  // fresh: may be another save's
+                                           "other.dat.~1A2B3C4D.tmp", "net.dat.~xyz.tmp",
+                                           "net.dat.tmp"};
+    for (const char* name : stale) {
+        Put(name, "half a file");
+        std::filesystem::last_write_time(
+            dir_ / name, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    for (const char* name : kept)
+        Put(name, "not ours to remove");
+    ASSERT_TRUE(SaveTaskFile(task_, {}, now_).Ok);
+    for (const char* name : stale)
+        EXPECT_FALSE(std::filesystem::exists(dir_ / name)) << name;
+    for (const char* name : kept)
+        EXPECT_TRUE(std::filesystem::exists(dir_ / name)) << name;
 }
 
 TEST_F(TaskSave, ReadOnlyTaskFileIsNeitherRewrittenNorArchived) {

@@ -48,7 +48,7 @@ TEST(LongCommandData, OddLengthEndsInAThreeDigitGroup) {
 
 TEST(SplitLongCommand, RefusesMalformedOrOverlongHex) {
     EXPECT_THROW(SplitLongCommand(-1, 0, "AAZZ", false), std::invalid_argument);
-    const std::string longest(MaxLongCommandData * 2, 'A');
+    const std::string longest(kMaxLongCommandData * 2, 'A');
     EXPECT_EQ(SplitLongCommand(-1, 0, longest, false).size(), 256u);
     EXPECT_THROW(SplitLongCommand(-1, 0, longest + "AA", false), std::invalid_argument);
 }

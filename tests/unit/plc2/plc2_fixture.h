@@ -10,35 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "core/exchange/hex.h"
 #include "core/model/node.h"
 #include "core/plc2/plc2_context.h"
-#include "tests/support/exchange_rig.h"
-#include "tests/support/fake_channels.h"
+#include "tests/support/fake_exchange_test.h"
 #include "tests/support/frame_builders.h"
-#include "tests/support/virtual_clock.h"
 
 namespace zentyl::testing {
 
-// A clock whose wall time a test can set (SET_TIMEDATE and GET_ENERGY/M read it).
-class WallClock : public VirtualClock {
-  public:
-    DateTime Now() override {
-        return wall + DateTime::FromMilliseconds(static_cast<double>(MonotonicMs()));
-    }
-    DateTime wall = DateTime::FromCalendar({2026, 3, 15, 9, 5, 7, 0});
-};
-
 // A Conveyor on fakes, a PLC-II concentrator object 2F01 and the protocol lines without their
 // prefixes.
-class Plc2Test : public ::testing::Test,
-                 protected ExchangeRig<WallClock, FakeSerialPort, FakeTcpClient> {
+class Plc2Test : public FakeExchangeTest {
   protected:
-    Plc2Test() {
-        log.OnLine = [this](const std::string& line) {
-            const std::size_t cut = line.find("): ");
-            lines.push_back(cut == std::string::npos ? line : line.substr(cut + 3));
-        };
+    Plc2Test() : FakeExchangeTest({2026, 3, 15, 9, 5, 7, 0}) {
         concentrator = TNode::Create(*root);
         concentrator->SetPropsText("TYPE=PLC_II_CONCENTRATOR\nADDR=2F01");
     }
@@ -50,43 +33,6 @@ class Plc2Test : public ::testing::Test,
         return child;
     }
     TNode* AddChild(const std::string& props) { return Add(*concentrator, props); }
-
-    struct Queued {
-        std::string image;  // sender, receiver, L and payload as hex
-        bool expect;
-        TNode* node;
-        std::int64_t timeout;
-    };
-    std::vector<Queued> Pending() const {
-        std::vector<Queued> out;
-        const auto& q = conveyor.PendingQueue();
-        for (int i = 0; i < q.Count(); ++i) {
-            const RequestRecord& r = q[i];
-            const std::uint8_t* f = &r.frame[FrameOffsetInArea];
-            EXPECT_TRUE(CheckHeaderCrc(f));
-            EXPECT_EQ(f[8 + f[7]], AdditiveSum(f + 8, f[7]));
-            out.push_back({BytesToHex(f + 3, 5 + f[7], ""), r.ExpectAnswer, r.Node, r.Timeout});
-        }
-        return out;
-    }
-    std::vector<std::string> PendingImages() const {
-        std::vector<std::string> out;
-        for (const Queued& q : Pending())
-            out.push_back(q.image);
-        return out;
-    }
-    bool Logged(const std::string& text) const {
-        for (const std::string& line : lines) {
-            if (line.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-    int Count(const std::string& text) const {
-        int n = 0;
-        for (const std::string& line : lines)
-            n += line.find(text) != std::string::npos;
-        return n;
-    }
 
     // Runs the handler of a pending request on an answer (code + data) from 2F01, as the
     // Conveyor would (the request stays queued here).
@@ -102,7 +48,6 @@ class Plc2Test : public ::testing::Test,
     PlcIIContext ctx{conveyor, lists};
     std::unique_ptr<TNode> root = TNode::CreateRoot();
     TNode* concentrator = nullptr;
-    std::vector<std::string> lines;
 };
 
 // The same with a task folder of its own (ctx.task_dir), removed afterwards.

@@ -159,7 +159,7 @@ TEST(ReadStructureFile, ClustersNodeWithMoreParentsThanOneRequestCarriesKeepsThe
     const StructureFile file = ReadStructureFile(SplitLines(text), StructureKind::Clusters, kRoot);
     ASSERT_EQ(file.lines.size(), 64u);
     const StructureLine& node = file.lines.back();
-    ASSERT_EQ(node.parents.size(), MaxParentsPerNode);
+    ASSERT_EQ(node.parents.size(), kMaxParentsPerNode);
     EXPECT_EQ(node.parents.front(), 0x13Eu);
     EXPECT_EQ(node.parents.back(), 0x101u);
     ASSERT_EQ(file.problems.size(), 1u);

@@ -3,20 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-
-#include "core/exchange/channel_link.h"
-#include "core/exchange/channel_pump.h"
-#include "core/exchange/channel_session.h"
-#include "core/exchange/conveyor.h"
 #include "core/model/node.h"
 #include "tests/support/fake_channels.h"
+#include "tests/support/program_rig.h"
 #include "tests/unit/run/run_fixture.h"
 
 namespace zentyl::testing {
 namespace {
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public ::testing::Test,
+                   protected ProgramRig<VirtualClock, FakeSerialPort, FakeTcpClient, ScriptedUi> {
   protected:
     EngineTest() { ports.PortList = {"COM1"}; }  // a port that does not open
 
@@ -27,16 +23,6 @@ class EngineTest : public ::testing::Test {
         return false;
     }
 
-    VirtualClock clock;
-    ScriptedUi ui;
-    AppContext app{clock, ui};
-    FakeSerialPort port{clock};
-    FakeTcpClient tcp{clock};
-    ChannelSession session;
-    std::atomic<bool> stop{false};
-    ChannelLink link{port, tcp};
-    ChannelPump pump{clock, link, stop};
-    Conveyor conveyor{app.Log, app.Counters, clock, pump, link, session};
     FakePortLister lister;
     PortState ports;
     const PortListOptions options;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/meter_data.h"
-#include "sim_test_util.h"
+#include "tests/unit/sim/sim_test_util.h"
 
 namespace zentyl::sim {
 namespace {

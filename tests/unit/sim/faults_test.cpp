@@ -4,7 +4,7 @@
 
 #include "core/exchange/frame.h"
 #include "sim/plc1_codes.h"
-#include "sim_test_util.h"
+#include "tests/unit/sim/sim_test_util.h"
 
 namespace zentyl::sim {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "sim/device_time.h"
-#include "sim_test_util.h"
+#include "tests/unit/sim/sim_test_util.h"
 
 namespace zentyl::sim {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "sim_test_util.h"
+#include "tests/unit/sim/sim_test_util.h"
 
 namespace zentyl::sim {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "core/model/task_path.h"
 #include "core/model/text.h"
+#include "core/plc1/frame_mask.h"
 #include "core/run/session/engine.h"
 #include "core/run/task_loader.h"
 #include "core/run/task_saver.h"
@@ -39,8 +40,11 @@ RunSession::RunSession(AppContext& app, RunState& state, ExchangePlatform platfo
                        std::function<void()> host_hook)
     : app_(app),
       state_(state),
-      platform_(platform),
-      link_(platform.com_port, platform.tcp),
+      traced_port_(platform.com_port),
+      traced_tcp_(platform.tcp),
+      trace_(app.clock, CarriesPassword),
+      platform_{traced_port_, platform.lister, traced_tcp_},
+      link_(traced_port_, traced_tcp_),
       pump_(app.clock, link_, state.StopRequested, std::move(host_hook)),
       conveyor_(app.Log, app.Counters, app.clock, pump_, link_, session_),
       driver_(MakeRunContext(app, state, session_.GateMode), MakeHooks()) {
@@ -49,6 +53,46 @@ RunSession::RunSession(AppContext& app, RunState& state, ExchangePlatform platfo
 
 RunSession::~RunSession() {
     app_.BuildTable = nullptr;
+}
+
+namespace {
+
+bool TraceEnabled(const IniFile& settings) {
+    return EqualsNoCase(TrimView(settings.ReadString("Trace", "ENABLED", "NO")), "YES");
+}
+
+}  // namespace
+
+void RunSession::StartTrace() {
+    if (!TraceTraffic && !TraceEnabled(app_.Settings)) return;
+    const fs::path path = TraceFilePath(app_.task.TaskPath());
+    std::string error;
+    if (trace_.Open(path,
+                    "Zentyl " + FormatDateTime(app_.clock.Now()) + ", задание '" +
+                        app_.task.TaskFileName + "'",
+                    error)) {
+        traced_port_.SetTrace(&trace_);
+        traced_tcp_.SetTrace(&trace_);
+    } else {
+        app_.Log.LogMessage(
+            "Внимание! Файл трассировки '" + PathToUtf8(path) + "' не открыт: " + error + ".",
+            LogWarning);
+    }
+}
+
+void RunSession::StopTrace() {
+    traced_port_.SetTrace(nullptr);
+    traced_tcp_.SetTrace(nullptr);
+    trace_.Close();
+}
+
+RunReport RunSession::RunTask(RunKeys keys) {
+    struct TraceScope {
+        RunSession& s;
+        ~TraceScope() { s.StopTrace(); }
+    } scope{*this};
+    StartTrace();
+    return driver_.RunTask(keys);
 }
 
 void RunSession::RebuildTable() {
@@ -87,7 +131,7 @@ AutoModeHooks RunSession::MakeAutoModeHooks() {
         return LoadTaskParameter(app_, parameter);
     };
     h.TaskReadOnly = [this] { return app_.task.TaskReadOnly; };
-    h.RunTask = [this] { return driver_.RunTask(AutoRunKeys); };
+    h.RunTask = [this] { return RunTask(AutoRunKeys); };
     return h;
 }
 

@@ -12,6 +12,7 @@
 #include "core/exchange/channel_pump.h"
 #include "core/exchange/channel_session.h"
 #include "core/exchange/conveyor.h"
+#include "core/exchange/traffic_trace.h"
 #include "core/platform/serial_port.h"
 #include "core/platform/tcp_client.h"
 #include "core/plc2/plc2_context.h"
@@ -46,13 +47,20 @@ class RunSession {
     PortListOptions PortOptions;
     // The keys the runs of auto mode count as held (zentyl-cli's --shift, --ctrl, --m).
     RunKeys AutoRunKeys;
+    // Every run writes the traffic trace beside its task file (zentyl-cli's --trace); the
+    // settings file turns it on too (section [Trace], ENABLED=YES).
+    bool TraceTraffic = false;
+    // The trace of one run: RunTask starts and stops it; a program that drives the run's
+    // steps itself (the desktop's worker thread) calls these around the exchange.
+    void StartTrace();
+    void StopTrace();
 
     RunDriver& Driver() { return driver_; }
     // The data table of the loaded task: rebuilt by every load and after every run.
     DataTable& Table() { return table_; }
     // The view's sort, applied after each rebuild when the user chose sort keys.
     std::function<void(DataTable&)> SortTable;
-    RunReport RunTask(RunKeys keys = {}) { return driver_.RunTask(keys); }
+    RunReport RunTask(RunKeys keys = {});
     // The waits of the exchange; also the pauses of auto mode.
     Pump& GetPump() { return pump_; }
     Conveyor& GetConveyor() { return conveyor_; }
@@ -70,6 +78,10 @@ class RunSession {
 
     AppContext& app_;
     RunState& state_;
+    // The program's port and connection as the exchange sees them: traced while a trace is on.
+    TracedSerialPort traced_port_;
+    TracedTcpClient traced_tcp_;
+    TrafficTrace trace_;
     ExchangePlatform platform_;
     ChannelSession session_;
     ChannelLink link_;
