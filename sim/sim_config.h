@@ -139,6 +139,8 @@ struct GsmTerminalConfig {
     int creg = 1;  // SIM_CREG: registration status of AT+CREG?
     int csq = 31;  // SIM_CSQ: rssi of AT+CSQ
     std::vector<GsmRemoteConfig> remotes;
+};
+
 // The connection faults of a TCP device (SIM_TCP_FAULT of the channel object).
 enum class TcpFault {
     None,
