@@ -82,6 +82,12 @@ int PtyLine::ClientSpeed() const {
     return SpeedOf(cfgetospeed(&tio));
 }
 
+bool PtyLine::ClientDroppedDtr() const {
+    if (slave_ < 0) return false;
+    termios tio{};
+    return tcgetattr(slave_, &tio) == 0 && cfgetospeed(&tio) == B0;
+}
+
 void PtyLine::Close() {
     if (slave_ >= 0) close(slave_);
     if (master_ >= 0) close(master_);

@@ -19,6 +19,8 @@ class PtyLine {
     bool IsOpen() const { return master_ >= 0; }
     // The speed the client's port is set to (bit/s), 0 when it is none of the usual ones.
     int ClientSpeed() const;
+    // The client set its output speed to 0: the terminal interface's way of dropping DTR.
+    bool ClientDroppedDtr() const;
     // The line disappears: both sides closed, the terminal device is gone.
     void Close();
 

@@ -289,11 +289,74 @@ std::vector<std::string> NetworkConfig::LineNames() const {
     for (const ConcentratorConfig& c : concentrators) {
         if (std::find(names.begin(), names.end(), c.line) == names.end()) names.push_back(c.line);
     }
+    for (const GsmTerminalConfig& t : terminals) {
+        if (std::find(names.begin(), names.end(), t.line) == names.end()) names.push_back(t.line);
+    }
     if (names.empty()) names.push_back("line1");
     return names;
 }
 
 namespace {
+
+std::vector<std::string> ParseDialResults(std::string_view text, std::string_view who) {
+    std::vector<std::string> results;
+    for (std::string_view item : SplitList(text, ',')) {
+        if (item != "CONNECT" && item != "BUSY" && item != "NO ANSWER") {
+            throw ConfigError(std::string(who) + ": SIM_DIAL item \"" + std::string(item) +
+                              "\" is none of CONNECT, BUSY, NO ANSWER");
+        }
+        results.emplace_back(item);
+    }
+    if (results.empty()) results.emplace_back("CONNECT");
+    return results;
+}
+
+GsmRemoteConfig ReadGsmRemote(const TNode& node, const Overrides& overrides) {
+    GsmRemoteConfig r;
+    r.gate = node.IsType("GSM_GATE");
+    for (char ch : node.GetProp("NUMBER", "")) {
+        if (ch != '-' && ch != '=') r.number += ch;
+    }
+    const std::string who = (r.gate ? "GSM gate " : "GSM modem ") + r.number;
+    r.dial = ParseDialResults(node.GetProp("SIM_DIAL", ""), who);
+    r.drop_after = ReadIntKey(node, "SIM_DROP", -1, -1, 1 << 30, who);
+    r.call_speed = ReadIntKey(node, "SIM_CALL_SPEED", 9600, 300, 115200, who);
+    for (int i = 0; i < node.ChildCount(); ++i) {
+        const TNode& child = *node.Child(i);
+        const bool plc1 = child.IsType("PLC_I_CONCENTRATOR");
+        if (!plc1 && !child.IsType("PLC_II_CONCENTRATOR")) continue;
+        ConcentratorConfig c =
+            ReadConcentrator(child, overrides, plc1 ? Generation::PlcI : Generation::PlcII);
+        if (r.gate) {
+            // The gate's bus: every concentrator sits on the gate port of the GSM_GATE object.
+            c.line = node.GetPropInt("PORT", 1) == 2 ? "port2" : "port1";
+        } else {
+            // Behind a transparent modem the line runs at the call's rate unless the task says
+            // otherwise.
+            if (!overrides.speed && Trim(child.GetProp("SIM_SPEED", "")).empty()) c.speed = 9600;
+            c.line = r.number;
+        }
+        r.concentrators.push_back(std::move(c));
+    }
+    return r;
+}
+
+GsmTerminalConfig ReadGsmTerminal(const TNode& node, const Overrides& overrides) {
+    GsmTerminalConfig t;
+    t.line = Trim(node.GetProp("SIM_LINE", "gsm1"));
+    if (!IsLineName(t.line)) {
+        throw ConfigError("GSM terminal: SIM_LINE=" + t.line +
+                          " must be a name without blanks, \"/\" or \"=\"");
+    }
+    t.creg = ReadIntKey(node, "SIM_CREG", 1, 0, 5, "GSM terminal");
+    t.csq = ReadIntKey(node, "SIM_CSQ", 31, 0, 99, "GSM terminal");
+    for (int i = 0; i < node.ChildCount(); ++i) {
+        const TNode& child = *node.Child(i);
+        if (child.IsType("GSM_GATE") || child.IsType("GSM_MODEM"))
+            t.remotes.push_back(ReadGsmRemote(child, overrides));
+    }
+    return t;
+}
 
 TcpFault ParseTcpFault(const std::string& text, int& arg) {
     const std::string name = text.substr(0, text.find(':'));
@@ -353,6 +416,8 @@ NetworkConfig ReadNetwork(const TNode& objects_root, const Overrides& overrides)
             network.concentrators.push_back(ReadConcentrator(node, overrides, Generation::PlcI));
         } else if (node.IsType("PLC_II_CONCENTRATOR")) {
             network.concentrators.push_back(ReadConcentrator(node, overrides, Generation::PlcII));
+        } else if (node.IsType("GSM_TERMINAL")) {
+            network.terminals.push_back(ReadGsmTerminal(node, overrides));
         } else if (node.IsType("GPRS/TCP_GATE") || node.IsType("GPRS/TCP_MODEM")) {
             const bool gate = node.IsType("GPRS/TCP_GATE");
             int number = 1;

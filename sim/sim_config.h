@@ -118,6 +118,29 @@ struct ConcentratorConfig {
     int signal_wait = 0;  // page-0 requests answered "not ready" before each capture
 };
 
+// A GSM_GATE or GSM_MODEM the simulated GSM terminal reaches by its number, with the
+// concentrators behind it.
+struct GsmRemoteConfig {
+    std::string number;  // as dialled: without "-" and "="
+    bool gate = false;
+    // SIM_DIAL: the result of each call in turn (CONNECT, BUSY, NO ANSWER); the last repeats.
+    std::vector<std::string> dial = {"CONNECT"};
+    // SIM_DROP: the first connected call ends with "NO CARRIER" once it has carried this many
+    // bytes from the program; -1: never.
+    int drop_after = -1;
+    // Behind a modem at 9600 bit/s unless SIM_SPEED says; behind a gate on its bus port.
+    std::vector<ConcentratorConfig> concentrators;
+    int call_speed = 9600;  // SIM_CALL_SPEED: bit/s of the GSM leg of a call to a gate
+};
+
+// A GSM_TERMINAL: the AT modem on its own line (SIM_LINE, default "gsm1").
+struct GsmTerminalConfig {
+    std::string line = "gsm1";
+    int creg = 1;  // SIM_CREG: registration status of AT+CREG?
+    int csq = 31;  // SIM_CSQ: rssi of AT+CSQ
+    std::vector<GsmRemoteConfig> remotes;
+};
+
 // The connection faults of a TCP device (SIM_TCP_FAULT of the channel object).
 enum class TcpFault {
     None,
@@ -139,6 +162,7 @@ struct TcpDeviceConfig {
 
 struct NetworkConfig {
     std::vector<ConcentratorConfig> concentrators;
+    std::vector<GsmTerminalConfig> terminals;
     // GPRS/TCP gates and modems, with the concentrators below them.
     std::vector<TcpDeviceConfig> tcp_devices;
     // Objects of the task this simulator does not serve (yet), for a note to the operator.

@@ -37,7 +37,14 @@ std::unique_ptr<SimNetwork> SimNetwork::Start(const NetworkConfig& config, SimOp
         }
         Line line;
         line.pty = std::make_unique<PtyLine>();
-        line.engine = std::make_unique<LineEngine>(name, on_line, started, wall, options.trace);
+        const auto terminal =
+            std::find_if(config.terminals.begin(), config.terminals.end(),
+                         [&name](const GsmTerminalConfig& t) { return t.line == name; });
+        if (terminal != config.terminals.end()) {
+            line.modem = std::make_unique<GsmModem>(*terminal, started, wall, options.trace);
+        } else {
+            line.engine = std::make_unique<LineEngine>(name, on_line, started, wall, options.trace);
+        }
         SimLineInfo info{name, line.pty->Path(), {}};
         if (!options.link_dir.empty()) {
             const std::filesystem::path link = options.link_dir / name;
@@ -110,8 +117,19 @@ void SimNetwork::Run() {
                 if (lines_[i].vanished) continue;
                 fds.push_back(pollfd{lines_[i].pty->MasterFd(), POLLIN, 0});
                 owners.push_back(i);
-                if (const auto due = lines_[i].engine->NextDue()) {
+                const Line& l = lines_[i];
+                if (const auto due = l.modem ? l.modem->NextDue() : l.engine->NextDue()) {
                     next_due = next_due < 0 ? *due : std::min(next_due, *due);
+                }
+            }
+        }
+        {
+            // The DTR of a pseudo-terminal is seen only by looking: watch it during a call.
+            std::lock_guard lock(mutex_);
+            for (const Line& l : lines_) {
+                if (l.modem && l.modem->InCall() && !l.vanished) {
+                    const std::int64_t soon = MonotonicNs() + 20'000'000;
+                    next_due = next_due < 0 ? soon : std::min(next_due, soon);
                 }
             }
         }
@@ -131,6 +149,10 @@ void SimNetwork::Run() {
         for (std::size_t k = 1; k < fds.size(); ++k) {
             if (fds[k].revents & POLLIN) ServeReadable(lines_[owners[k - 1]], now);
         }
+        for (Line& l : lines_) {
+            if (l.modem && !l.vanished && l.modem->InCall() && l.pty->ClientDroppedDtr())
+                l.modem->DropDtr(now);
+        }
         for (std::size_t i = 0; i < lines_.size(); ++i)
             Flush(lines_[i], i, MonotonicNs());
     }
@@ -141,14 +163,21 @@ void SimNetwork::ServeReadable(Line& line, std::int64_t now_ns) {
     for (;;) {
         const ssize_t n = read(line.pty->MasterFd(), buffer, sizeof buffer);
         if (n <= 0) return;  // EAGAIN, or EIO while no client has the port open
-        line.engine->Receive(now_ns, buffer, static_cast<int>(n), line.pty->ClientSpeed());
+        if (line.modem)
+            line.modem->Receive(now_ns, buffer, static_cast<int>(n));
+        else
+            line.engine->Receive(now_ns, buffer, static_cast<int>(n), line.pty->ClientSpeed());
     }
 }
 
 void SimNetwork::Flush(Line& line, std::size_t index, std::int64_t now_ns) {
     if (line.vanished) return;
     std::vector<std::uint8_t> out;
-    const bool vanish = line.engine->TakeDue(now_ns, out);
+    bool vanish = false;
+    if (line.modem)
+        line.modem->TakeDue(now_ns, out);
+    else
+        vanish = line.engine->TakeDue(now_ns, out);
     std::size_t done = 0;
     while (done < out.size()) {
         const ssize_t n = write(line.pty->MasterFd(), out.data() + done, out.size() - done);
@@ -176,19 +205,34 @@ std::string SimNetwork::PtyPath(std::string_view line) const {
 std::vector<ConcentratorState> SimNetwork::States(std::string_view line) const {
     const std::size_t i = IndexOf(line);
     std::lock_guard lock(mutex_);
-    return lines_[i].engine->States();
+    return lines_[i].modem ? lines_[i].modem->States() : lines_[i].engine->States();
 }
 
 std::vector<Plc2State> SimNetwork::Plc2States(std::string_view line) const {
     const std::size_t i = IndexOf(line);
     std::lock_guard lock(mutex_);
-    return lines_[i].engine->Plc2States();
+    return lines_[i].modem ? std::vector<Plc2State>{} : lines_[i].engine->Plc2States();
 }
 
 LineCounters SimNetwork::Counters(std::string_view line) const {
     const std::size_t i = IndexOf(line);
     std::lock_guard lock(mutex_);
-    return lines_[i].engine->Counters();
+    return lines_[i].modem ? lines_[i].modem->Counters() : lines_[i].engine->Counters();
+}
+
+GsmModemState SimNetwork::ModemState(std::string_view line) const {
+    const std::size_t i = IndexOf(line);
+    std::lock_guard lock(mutex_);
+    if (!lines_[i].modem)
+        throw std::out_of_range("no GSM terminal on \"" + std::string(line) + "\"");
+    return lines_[i].modem->State();
+}
+
+std::optional<GateCounters> SimNetwork::GsmGate(std::string_view line,
+                                                const std::string& number) const {
+    const std::size_t i = IndexOf(line);
+    std::lock_guard lock(mutex_);
+    return lines_[i].modem ? lines_[i].modem->Gate(number) : std::nullopt;
 }
 
 bool SimNetwork::Vanished(std::string_view line) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/concentrator.h"
+#include "sim/gsm_modem.h"
 #include "sim/line_engine.h"
 #include "sim/pty_line.h"
 #include "sim/sim_config.h"
@@ -60,13 +61,18 @@ class SimNetwork {
     std::vector<Plc2State> Plc2States(std::string_view line) const;
     LineCounters Counters(std::string_view line) const;
     bool Vanished(std::string_view line) const;
+    // The GSM terminal on a line; throws std::out_of_range when the line has none.
+    GsmModemState ModemState(std::string_view line) const;
+    // The gate a GSM terminal's number reaches (the number as dialled), if it is one.
+    std::optional<GateCounters> GsmGate(std::string_view line, const std::string& number) const;
     // The GPRS/TCP gates and modems of the description (null when it has none).
     TcpDevices* Tcp() const { return tcp_.get(); }
 
   private:
     struct Line {
         std::unique_ptr<PtyLine> pty;
-        std::unique_ptr<LineEngine> engine;
+        std::unique_ptr<LineEngine> engine;  // concentrators on the line, or
+        std::unique_ptr<GsmModem> modem;     // the GSM terminal
         bool vanished = false;
     };
 

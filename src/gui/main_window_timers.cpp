@@ -3,6 +3,7 @@
 #include <QStatusBar>
 #include <QTime>
 
+#include "core/channels/gsm_terminal.h"
 #include "core/model/text.h"
 #include "gui/dialogs.h"
 #include "gui/main_window.h"
@@ -92,6 +93,12 @@ void MainWindow::CaptionTick() {
 }
 
 void MainWindow::SelectionTick() {
+    // A GSM call under way shows its time instead of the selection.
+    const std::string call = GsmCallTimeText(state_.CallStart.load(), app_.clock.MonotonicMs());
+    if (!call.empty()) {
+        panels_[6]->setText(ToQ(call));
+        return;
+    }
     const auto [first, last] = table_->SelectedGridRows();
     const int count = first < 0 ? 0 : last - first + 1;
     panels_[6]->setText(QStringLiteral("Выделение: %1").arg(count));

@@ -5,6 +5,7 @@
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
+#include <termios.h>
 #endif
 
 namespace zentyl {
@@ -80,8 +81,26 @@ bool QtSerialPort::IsOpen() const {
 
 bool QtSerialPort::SetDtr(bool on) {
     if (!IsOpen()) return false;
-    const bool ok = port_->setDataTerminalReady(on);
+    bool ok = port_->setDataTerminalReady(on);
     port_->clearError();
+#ifdef Q_OS_UNIX
+    // A line without modem-control calls (a pseudo-terminal) still takes the terminal
+    // interface's own way: output speed 0 hangs up (drops DTR), the old speed raises it again.
+    if (!ok) {
+        const int fd = static_cast<int>(port_->handle());
+        termios tio{};
+        if (tcgetattr(fd, &tio) == 0) {
+            if (!on && cfgetospeed(&tio) != B0) {
+                dtr_saved_speed_ = cfgetospeed(&tio);
+                cfsetospeed(&tio, B0);
+                ok = tcsetattr(fd, TCSANOW, &tio) == 0;
+            } else if (on && cfgetospeed(&tio) == B0 && dtr_saved_speed_ != 0) {
+                cfsetospeed(&tio, static_cast<speed_t>(dtr_saved_speed_));
+                ok = tcsetattr(fd, TCSANOW, &tio) == 0;
+            }
+        }
+    }
+#endif
     return ok;
 }
 

@@ -42,6 +42,7 @@ class QtSerialPort : public SerialPort {
     std::string error_;
     // A wait closed the port on a loss that no Read or Write has reported yet.
     bool loss_unreported_ = false;
+    unsigned long dtr_saved_speed_ = 0;  // speed to restore after a DTR drop by speed 0
 };
 
 class QtPortLister : public SerialPortLister {

@@ -107,6 +107,12 @@ int Conveyor::ReadComPort(std::uint8_t* destination, int max) {
     return ReadLink(link_.SerialLine(), destination, max);
 }
 
+int Conveyor::WriteComPort(const std::uint8_t* bytes, int count) {
+    const int written = link_.SerialLine().Write(bytes, count);
+    if (written > 0) counters_.TotalSent += written;
+    return written;
+}
+
 int Conveyor::ReadLink(ByteLink& link, std::uint8_t* destination, int max) {
     const int count = link.Read(destination, max);
     if (count < 0) {

@@ -74,6 +74,9 @@ class Conveyor {
     // the carrier watch (throws ENoCarrier on "NO CARRIER\r\n", even split over reads).
     // Throws ETooManyErrors after logging when the port device has vanished.
     int ReadComPort(std::uint8_t* destination, int max);
+    // Writes to the serial port (the GSM terminal's AT lines) and counts the bytes sent; the
+    // count written, -1 when the port failed.
+    int WriteComPort(const std::uint8_t* bytes, int count);
 
     // Counters of the current exchange; handlers count their bad and accepted answers here.
     int ErrorCount = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "core/platform/date_time.h"
@@ -23,6 +24,9 @@ struct RunState {
     std::string RunSynopsis;
     // Total duration of the GSM connections of this run (increased by the dial-up code).
     DateTime GsmDuration;
+    // Monotonic milliseconds (the application's clock) when the current GSM call was
+    // connected, 0 without a call: the status bar shows the call time from it.
+    std::atomic<std::int64_t> CallStart{0};
 
     void RequestStop() { StopRequested = true; }
 };

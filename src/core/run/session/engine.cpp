@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "core/channels/gate_session.h"
+#include "core/channels/gsm_concentrators.h"
+#include "core/channels/gsm_terminal.h"
 #include "core/channels/local_session.h"
 #include "core/channels/port_names.h"
 #include "core/channels/tcp_channels.h"
@@ -12,7 +15,6 @@
 #include "core/table/cell_routines.h"
 
 namespace zentyl {
-
 ChannelEntries SetUpEngine(AppContext& app, const EngineExchange* exchange) {
     RegisterTableCellRoutines();
     // Zentyl.ini: the CSV export after a run and the extra serial ports come from it.
@@ -58,6 +60,20 @@ ChannelEntries SetUpEngine(AppContext& app, const EngineExchange* exchange) {
             RemoteContext ctx{c1, c2, gate};
             run(ctx, root);
         };
+    };
+    entries.RunGsmTerminalChannels = [x, plc1, plc2, settings, own_settings](TNode& root) {
+        PlcIContext c1 = plc1();
+        PlcIIContext c2 = plc2();
+        GateContext gate{x.conveyor, *settings};
+        RemoteContext remote_ctx{c1, c2, gate};
+        // Over every connected call: the gate's own exchange, then its concentrators.
+        GsmContext ctx{x.conveyor, x.ports, x.state.CallStart, x.state.GsmDuration,
+                       [&remote_ctx, &gate](TNode& channel) {
+                           GateSession(gate, channel);
+                           RunGsmPlcIConcentrators(remote_ctx, channel);
+                           RunGsmPlcIIConcentrators(remote_ctx, channel);
+                       }};
+        RunGsmTerminalChannels(ctx, root);
     };
     entries.RunGprsTcpGateChannels = remote(&RunGprsTcpGateChannels);
     entries.RunGprsTcpModemChannels = remote(&RunGprsTcpModemChannels);

@@ -27,7 +27,8 @@ struct EngineExchange {
     // was started (read when each concentrator is served). A whole line-signal capture opens an
     // oscilloscope window through the application's Ui.
     PlcIIRunLists& plc2_lists;
-    const RunState& state;
+    // Also the GSM call's start and the run's GSM time, which the dial-up code writes.
+    RunState& state;
     // The gate port settings of a run, which the host clears when a run starts. Null: the
     // entries keep their own, which is never cleared (one run per engine).
     GateSettingsState* gate_settings = nullptr;

@@ -77,7 +77,7 @@ class RunSession {
     void ExportCsv();
 
     AppContext& app_;
-    const RunState& state_;
+    RunState& state_;
     // The program's port and connection as the exchange sees them: traced while a trace is on.
     TracedSerialPort traced_port_;
     TracedTcpClient traced_tcp_;
