@@ -21,9 +21,9 @@
 
 #include "core/run/session/run_session.h"
 #include "core/run/task_loader.h"
-#include "sim/sim_network.h"
 #include "platform_qt/qt_serial_port.h"
 #include "platform_qt/qt_tcp_client.h"
+#include "sim/sim_network.h"
 
 namespace {
 

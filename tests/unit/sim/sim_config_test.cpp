@@ -39,7 +39,9 @@ TEST(SimConfig, TaskWithoutSimKeysIsServedWithDefaults) {
     EXPECT_TRUE(cc.faults.empty());
     EXPECT_TRUE(cc.password.empty());
     EXPECT_EQ(cc.meters, (std::vector<int>{3, 7}));
-    EXPECT_EQ(net.LineNames(), (std::vector<std::string>{"line1"}));
+    // The GSM terminal gets a line of its own (its AT modem); its concentrator is reached by
+    // dialling, never on the local line.
+    EXPECT_EQ(net.LineNames(), (std::vector<std::string>{"line1", "gsm1"}));
     EXPECT_TRUE(net.not_served.empty());
 }
 
