@@ -104,14 +104,6 @@ class Plc2RemoteChannel : public ::testing::TestWithParam<Channel> {
         }
         return r;
     }
-    static int Count(const std::string& text, const std::string& what) {
-        int n = 0;
-        for (std::size_t at = text.find(what); at != std::string::npos;
-             at = text.find(what, at + what.size())) {
-            ++n;
-        }
-        return n;
-    }
 
     fs::path dir_;
 };
@@ -130,14 +122,14 @@ TEST_P(Plc2RemoteChannel, ReadsEveryMailboxAnswerAsOnALocalPort) {
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("ОШИБКА"), std::string::npos) << r.out;
     for (const std::string& line : channel.lines)
-        EXPECT_EQ(Count(r.out, line), 1) << line << "\n" << r.out;
+        EXPECT_EQ(CountOccurrences(r.out, line), 1) << line << "\n" << r.out;
     for (const std::string& line : kMailboxPhases)
-        EXPECT_EQ(Count(r.out, line), 1) << line << "\n" << r.out;
+        EXPECT_EQ(CountOccurrences(r.out, line), 1) << line << "\n" << r.out;
     for (const char* line :
          {"mailbox 0012A0B1, segment 0: получено ", "mailbox 0012A0B1, segment 1: получено ",
           "mailbox 0012A0B2, segment 0: получено ", "mailbox 0012A0B2, segment 1: получено ",
           "mailbox 0012A0B3, segment 0: получено ", "mailbox 0012A0B3, segment 1: получено "}) {
-        EXPECT_EQ(Count(r.out, line), 1) << line << "\n" << r.out;
+        EXPECT_EQ(CountOccurrences(r.out, line), 1) << line << "\n" << r.out;
     }
     EXPECT_EQ(remote, local) << r.out;
 }
