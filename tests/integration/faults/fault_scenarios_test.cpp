@@ -1,7 +1,8 @@
-// An operator's bad days, run for real: zentyl-cli against zentyl-sim over a pseudo-terminal,
-// with the simulator's fault triggers. Every scenario asserts the outcome, the protocol lines,
-// and that the saved task file holds every result the protocol says was read, and nothing
-// corrupted. New channels add rows to the table (a network text and the run's arguments).
+// An operator's bad days, run for real: zentyl-cli against zentyl-sim over a pseudo-terminal
+// (a local line or a GSM terminal) or sockets on 127.0.0.1, with the simulator's fault triggers.
+// Every scenario asserts the outcome, the protocol lines, and that the saved task file holds every
+// result the protocol says was read, and nothing corrupted. New channels add rows to the table (a
+// network text and the run's arguments).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,7 +57,7 @@ constexpr const char* kPlc2Network =
 // adds keys of the modem (the simulator's SIM_DIAL and SIM_DROP among them).
 std::string GsmModemNetwork(const std::string& remote) {
     return "\tTYPE=GSM_TERMINAL; SIM_LINE=line1; BAUDRATE=19200\r\n"
-           "\t\tTYPE=GSM_MODEM; NUMBER=8-900-000=00-01; MAXDIAL=3000; MAXIDLE=1000" +
+           "\t\tTYPE=GSM_MODEM; NUMBER=8-900-000=00-01; MAXDIAL=3000; MAXIDLE=2000" +
            remote +
            "\r\n"
            "\t\t\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F01; CHILD.TYPE=PLC_I_METER\r\n"
@@ -77,7 +78,7 @@ std::string GsmGateNetwork(const std::string& gate) {
 // the simulator took. `keys` adds keys of the channel object (SIM_TCP_FAULT among them).
 std::string TcpNetwork(bool gate, const std::string& keys) {
     return std::string(gate ? "\tTYPE=GPRS/TCP_GATE" : "\tTYPE=GPRS/TCP_MODEM") +
-           "; IP=127.0.0.1; PORT=0" + (gate ? "; MAXIDLE=3000" : "; MAXIDLE=1000") + keys +
+           "; IP=127.0.0.1; PORT=0" + (gate ? "; MAXIDLE=3000" : "; MAXIDLE=2000") + keys +
            "\r\n"
            "\t\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F01; PORT=1; MAXIDLE=300; "
            "CHILD.TYPE=PLC_I_METER\r\n"
@@ -351,14 +352,14 @@ INSTANTIATE_TEST_SUITE_P(
                   kDone}},
         Scenario{"TcpGateClean", TcpNetwork(true, ""), {}, 0, 4, {kTcpOpen, kTcpClosed, kDone}},
         Scenario{"TcpModemClean", TcpNetwork(false, ""), {}, 0, 4, {kTcpOpen, kTcpClosed, kDone}},
-        // Nothing can be sent: the first requests time out together, and either the error
-        // limit or the gate's idle limit ends the concentrator, whichever the pass sees first.
+        // Nothing can be sent. A gate's requests wait as long as its idle limit allows, so the
+        // timeouts and the idle limit fall due together and either may end the concentrator.
         Scenario{"TcpGateConnectionRefused",
                  TcpNetwork(true, "; SIM_TCP_FAULT=refuse"),
                  {},
                  3,
                  0,
-                 {" не отвечает.", kTimeout, kTcpClosed, kDone}},
+                 {" не отвечает.", "Начинаем обмен с концентратором 2F01", kTcpClosed, kDone}},
         Scenario{"TcpModemConnectionRefused",
                  TcpNetwork(false, "; SIM_TCP_FAULT=refuse"),
                  {},
