@@ -25,16 +25,16 @@ enum class ModuleFault { Missing, NotLoaded, Foreign };
 
 // The operator's line for each way the module can fail; `detail` is the loader's own reason.
 std::string QtModuleError(ModuleFault fault, const std::string& detail = {}) {
-    const std::string name = kQtModuleName;
+    const std::string module = std::string("модуль связи ") + kQtModuleName;
     switch (fault) {
         case ModuleFault::Missing:
-            return "Не найден модуль связи " + name + " рядом с программой.";
+            return "Не найден " + module + " рядом с программой.";
         case ModuleFault::NotLoaded:
-            return "Модуль связи " + name + " рядом с программой не загружается: " + detail;
+            return "Не загружается " + module + " рядом с программой: " + detail;
         case ModuleFault::Foreign:
             break;
     }
-    return "Модуль связи " + name + " рядом с программой взят из другой сборки: " + detail;
+    return "Не подходит " + module + " рядом с программой: он от другой сборки программы.";
 }
 
 // Only the program's own folder is looked in: never a search path, so no variable of the
@@ -60,11 +60,7 @@ QtChannels* OpenQtChannels() {
     }
     const auto entry = reinterpret_cast<QtModuleEntry>(::dlsym(module, kQtModuleEntry));
     QtChannels* channels = entry != nullptr ? entry(kQtModuleVersion) : nullptr;
-    if (channels == nullptr)
-        throw PlatformUnavailable(QtModuleError(
-            ModuleFault::Foreign, entry == nullptr
-                                      ? "нет точки входа " + std::string(kQtModuleEntry)
-                                      : "версия не " + std::to_string(kQtModuleVersion)));
+    if (channels == nullptr) throw PlatformUnavailable(QtModuleError(ModuleFault::Foreign));
     return channels;
 }
 

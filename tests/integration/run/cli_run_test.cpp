@@ -150,7 +150,7 @@ TEST_F(CliRun, ReadingsChosenInTheSimulatorReachTheTableAndTheCsv) {
 // zentyl-cli links no Qt: `run` opens the Qt module from the program's own folder. Without a
 // loadable module there, a run says so and ends before it touches the task; reading a task
 // needs no module at all.
-enum class ModuleBeside { Copied, Missing, NotALibrary };
+enum class ModuleBeside { Copied, Missing, NotALibrary, Foreign };
 
 struct ModuleCase {
     const char* name;
@@ -171,6 +171,8 @@ TEST_P(CliQtModule, RunOpensTheModuleBesideTheProgramOrSaysItCannot) {
         std::filesystem::copy_file(
             std::filesystem::path(ZENTYL_CLI).parent_path() / cli::kQtModuleName,
             dir_ / "bin" / cli::kQtModuleName);
+    if (c.module == ModuleBeside::Foreign)
+        std::filesystem::copy_file(FOREIGN_MODULE, dir_ / "bin" / cli::kQtModuleName);
     if (c.module == ModuleBeside::NotALibrary)
         Put(std::string("bin/") + cli::kQtModuleName, "not a library\n");
     sim::SimProcess sim(ZENTYL_SIM_EXE, {Task("net.dat")});
@@ -200,8 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
         ModuleCase{"NoModuleBesideTheProgram", ModuleBeside::Missing, 1,
                    "zentyl-cli run: Не найден модуль связи zentyl-cli-qt.so рядом с программой.\n"},
         ModuleCase{"ModuleThatIsNoLibrary", ModuleBeside::NotALibrary, 1,
-                   "zentyl-cli run: Модуль связи zentyl-cli-qt.so рядом с программой не "
-                   "загружается: "}),
+                   "zentyl-cli run: Не загружается модуль связи zentyl-cli-qt.so рядом с "
+                   "программой: "},
+        ModuleCase{"ModuleOfAnotherKind", ModuleBeside::Foreign, 1,
+                   "zentyl-cli run: Не подходит модуль связи zentyl-cli-qt.so рядом с программой: "
+                   "он от другой сборки программы.\n"}),
     [](const auto& info) { return info.param.name; });
 
 struct CliCase {
