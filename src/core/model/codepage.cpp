@@ -65,9 +65,7 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
 }
 
 void AppendCp1251AsUtf8(std::string& out, std::string_view bytes) {
-    std::size_t ascii = 0;
-    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
-        ++ascii;
+    const std::size_t ascii = AsciiPrefix(bytes);
     if (ascii == bytes.size()) {
         out.append(bytes);
         return;
@@ -89,9 +87,7 @@ std::string Utf8ToCp1251(std::string_view text) {
 }
 
 void AppendUtf8AsCp1251(std::string& out, std::string_view text) {
-    std::size_t ascii = 0;
-    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80)
-        ++ascii;
+    const std::size_t ascii = AsciiPrefix(text);
     if (ascii == text.size()) {
         out.append(text);
         return;
