@@ -19,8 +19,9 @@ TaskFileLines::TaskFileLines(std::string bytes)
     const std::string_view all = *bytes_;
     // Lines are kept as 32-bit offsets; a task file is at most 1 GiB (ReadTaskFileBytes).
     if (all.size() >= kCleaned) throw TaskReadError("файл задания слишком велик");
-    // Sized once: a large task has hundreds of thousands of lines.
-    lines_.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
+    // A first guess of the line count instead of a counting pass over every byte; the index is
+    // cut to its size at the end.
+    lines_.reserve(all.size() / 64 + 1);
     std::vector<std::size_t> with_cr;
     std::size_t start = 0;
     while (start < all.size()) {
@@ -43,6 +44,7 @@ TaskFileLines::TaskFileLines(std::string bytes)
         cleaned_.push_back(std::move(s));
         lines_[i] = {kCleaned, static_cast<std::uint32_t>(cleaned_.size() - 1)};
     }
+    lines_.shrink_to_fit();
 }
 
 namespace {
