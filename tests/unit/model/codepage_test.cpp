@@ -26,5 +26,23 @@ TEST(Codepage, UnmappableAndMalformedBecomeQuestionMarks) {
     EXPECT_EQ(Utf8ToCp1251("\x80x"), "?x");  // stray continuation byte
 }
 
+// The prefix is found eight bytes at a time: a byte of 0x80 or more is found at every place of
+// the words and of the tail after them, and a text without one is ASCII to its end.
+TEST(Codepage, AsciiPrefixEndsAtTheFirstHighByteWhereverItStands) {
+    EXPECT_EQ(AsciiPrefix(""), 0u);
+    for (std::size_t size = 1; size <= 19; ++size) {
+        const std::string plain(size, 'A');
+        EXPECT_EQ(AsciiPrefix(plain), size) << size;
+        for (std::size_t at = 0; at < size; ++at) {
+            for (const char high : {'\x80', '\xC0', '\xFF'}) {
+                std::string text = plain;
+                text[at] = high;
+                EXPECT_EQ(AsciiPrefix(text), at) << "size " << size << ", high byte at " << at;
+            }
+        }
+    }
+    EXPECT_EQ(AsciiPrefix(std::string_view("\x7F\x00\x01\x7F\x7F\x7F\x7F\x7F\x7F", 9)), 9u);
+}
+
 }  // namespace
 }  // namespace zentyl
