@@ -99,7 +99,7 @@ void AppendProperty(std::string& out, std::string_view line) {
         out.append(line);
         return;
     }
-    if (line.find_first_of("\r\n") == std::string_view::npos) {
+    if (std::none_of(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; })) {
         AppendUtf8AsCp1251(out, line);
         return;
     }
