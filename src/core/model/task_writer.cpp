@@ -110,24 +110,9 @@ void AppendProperty(std::string& out, std::string_view line) {
 }
 
 // Whether every byte is printable ASCII (0x20-0x7F): such a line is written as it is, with no
-// conversion and no line break to flatten. Eight bytes at a time; a byte below 0x20 borrows
-// into its own high bit.
+// conversion and no line break to flatten.
 bool IsPlainLine(std::string_view s) {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (((w - kBlanks) | w) & kHighBits) return false;
-    }
-    for (; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        if (c < 0x20 || c >= 0x80) return false;
-    }
-    return true;
+    return AsciiPrefix(s, 0x20) == s.size();
 }
 
 void AppendNodeLine(std::string& out, const TNode& node, int level) {

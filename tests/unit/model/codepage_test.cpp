@@ -44,5 +44,22 @@ TEST(Codepage, AsciiPrefixEndsAtTheFirstHighByteWhereverItStands) {
     EXPECT_EQ(AsciiPrefix(std::string_view("\x7F\x00\x01\x7F\x7F\x7F\x7F\x7F\x7F", 9)), 9u);
 }
 
+// From a lowest byte on: a control byte stops the run wherever it stands, as a high byte does,
+// and the bytes from the lowest one up to 0x7F do not.
+TEST(Codepage, AsciiPrefixFromALowestByteStopsAtABelowOne) {
+    for (std::size_t size = 1; size <= 19; ++size) {
+        const std::string plain(size, ' ');
+        EXPECT_EQ(AsciiPrefix(plain, 0x20), size) << size;
+        EXPECT_EQ(AsciiPrefix(std::string(size, '\x7F'), 0x20), size) << size;
+        for (std::size_t at = 0; at < size; ++at) {
+            for (const char stop : {'\x00', '\t', '\r', '\n', '\x1F', '\x80', '\xFF'}) {
+                std::string text = plain;
+                text[at] = stop;
+                EXPECT_EQ(AsciiPrefix(text, 0x20), at) << "size " << size << ", stop at " << at;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zentyl
