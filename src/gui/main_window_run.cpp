@@ -91,7 +91,6 @@ void MainWindow::RunTask() {
     if (start != RunStart::Started) return;
     counters_.Pending = 0;
     counters_.Active = 0;
-    session_.StartTrace();
     worker_->Start([this] { session_.Driver().ExecuteTask(); });
 }
 
@@ -99,7 +98,6 @@ void MainWindow::FinishRun(std::exception_ptr failure) {
     RunDriver& driver = session_.Driver();
     (void)failure;  // the driver's ExecuteTask ends its own failures; only the outcome counts
     log_view_->Flush();
-    session_.StopTrace();
     driver.FinishRun();
     if (driver.Outcome() == RunOutcome::UserStop) app_.Start.AutoMode = false;
     FillArchiveView();
