@@ -53,12 +53,13 @@ ChannelEntries SetUpEngine(AppContext& app, const EngineExchange* exchange) {
     GateSettingsState* settings = x.gate_settings ? x.gate_settings : own_settings.get();
     // The remote channels: one context over the same Conveyor for both protocols and the gate.
     using RemoteRun = std::function<void(RemoteContext&, TNode&)>;
-    const auto remote = [x, plc1, plc2, settings, own_settings](RemoteRun run) -> ChannelEntry {
-        return [x, plc1, plc2, settings, own_settings, run = std::move(run)](TNode& root) {
+    const auto remote = [&app, x, plc1, plc2, settings,
+                         own_settings](RemoteRun run) -> ChannelEntry {
+        return [&app, x, plc1, plc2, settings, own_settings, run = std::move(run)](TNode& root) {
             PlcIContext c1 = plc1();
             PlcIIContext c2 = plc2();
             GateContext gate{x.conveyor, *settings};
-            RemoteContext ctx{c1, c2, gate};
+            RemoteContext ctx{c1, c2, gate, app.ui};
             run(ctx, root);
         };
     };
