@@ -116,7 +116,9 @@ void PrintUsage() {
     std::puts(
         "zentyl [--ports LIST] [TASK.dat ...] [/rh]\n"
         "  without parameters: choose a task file and work with it\n"
-        "  with task files: run them one after the other, then exit (/rh: hidden, tray icon only)\n"
+        "  with task files: run them one after the other, then exit (/rh: hidden, tray icon "
+        "only);\n"
+        "    the exit code is 1 when a task could not be loaded or its run failed\n"
         "  --ports LIST: search only these serial ports (names or device paths, comma-separated)\n"
         "zentyl --screenshot FILE.png TASK.dat\n"
         "  load the task, write a picture of the main window and exit");
@@ -170,7 +172,8 @@ int RunDesktopProgram(int argc, char** argv) {
     } else if (!desktop.StartInteractive()) {
         return 0;
     }
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    return code != 0 ? code : desktop.Window().AutoModeExitCode();
 }
 
 }  // namespace zentyl

@@ -395,6 +395,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     WritePosition();
     tray_->hide();
     event->accept();
+    // Qt ends the program when the last visible window closes; a window hidden in the tray
+    // (auto mode with /rh) is not visible, so the program would never end.
+    if (!isVisible()) QCoreApplication::quit();
 }
 
 }  // namespace zentyl

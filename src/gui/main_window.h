@@ -71,6 +71,10 @@ class MainWindow : public QMainWindow {
     void SetAutoPause(int ms) { auto_pause_ms_ = ms; }
     // Starts the auto-mode sequence (the command line's task files).
     void StartAutoMode();
+    // The program's exit code once the sequence has ended by itself: 1 when a task of the command
+    // line could not be loaded or its run failed (not started, aborted, results not stored),
+    // else 0. A sequence handed over to the operator ends with 0.
+    int AutoModeExitCode() const { return auto_failed_ ? 1 : 0; }
 
     // --- table ---
     void BuildTable();
@@ -183,6 +187,9 @@ class MainWindow : public QMainWindow {
     int auto_pause_ms_ = 3000;
     int auto_waited_ms_ = 0;
     enum class AutoPhase { Idle, Next, BeforeRun, AfterRun } auto_phase_ = AutoPhase::Idle;
+    bool auto_failed_ = false;
+    // Notes a failed run of the sequence (the driver's report of the last run).
+    void NoteAutoRun();
 };
 
 }  // namespace zentyl

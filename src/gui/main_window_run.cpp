@@ -91,7 +91,6 @@ void MainWindow::RunTask() {
     if (start != RunStart::Started) return;
     counters_.Pending = 0;
     counters_.Active = 0;
-    session_.StartTrace();
     worker_->Start([this] { session_.Driver().ExecuteTask(); });
 }
 
@@ -99,8 +98,8 @@ void MainWindow::FinishRun(std::exception_ptr failure) {
     RunDriver& driver = session_.Driver();
     (void)failure;  // the driver's ExecuteTask ends its own failures; only the outcome counts
     log_view_->Flush();
-    session_.StopTrace();
     driver.FinishRun();
+    if (auto_phase_ == AutoPhase::AfterRun) NoteAutoRun();
     if (driver.Outcome() == RunOutcome::UserStop) app_.Start.AutoMode = false;
     FillArchiveView();
     // The run is over: the queues are as the Conveyor left them (emptied), and the protocol's
@@ -114,8 +113,17 @@ void MainWindow::FinishRun(std::exception_ptr failure) {
     if (close_after_run_) close();
 }
 
+void MainWindow::NoteAutoRun() {
+    const RunReport& report = session_.Driver().LastReport();
+    if (report.Start != RunStart::Started || report.Outcome == RunOutcome::Aborted ||
+        !report.PostRunFailures.empty()) {
+        auto_failed_ = true;
+    }
+}
+
 void MainWindow::StartAutoMode() {
     auto_phase_ = AutoPhase::Idle;
+    auto_failed_ = false;
     auto_timer_.setSingleShot(true);
     connect(&auto_timer_, &QTimer::timeout, this, &MainWindow::AutoStep, Qt::UniqueConnection);
     auto_timer_.start();
@@ -133,6 +141,8 @@ void MainWindow::ShowManualControl() {
                          QMessageBox::Ok);
     app_.Start.AutoMode = false;
     app_.Start.StartMinimised = false;
+    // From here on the operator decides; the program ends as an interactive one does.
+    auto_failed_ = false;
     emit AutoModeFinished();
 }
 
@@ -163,7 +173,11 @@ void MainWindow::AutoStep() {
                 return;
             }
             chooser_->TakeDialogFile(ToQ(app_.Start.TaskFiles[auto_index_++]));
-            if (chooser_->OkEnabled()) Guarded("load", [this] { LoadTask(); });
+            bool loaded = false;
+            if (chooser_->OkEnabled()) Guarded("load", [&] { loaded = LoadTask(); });
+            // The sequence goes on (the run logs its own line), but the program must not end
+            // as if every task had been served.
+            if (!loaded) auto_failed_ = true;
             auto_phase_ = AutoPhase::BeforeRun;
             auto_waited_ms_ = 0;
             if (!hidden) return later();
@@ -182,6 +196,7 @@ void MainWindow::AutoStep() {
                 Guarded("run", [this] { RunTask(); });
                 if (RunInProgress()) return;  // RunFinished continues the sequence
                 disconnect(this, &MainWindow::RunFinished, this, &MainWindow::AutoStep);
+                NoteAutoRun();
             }
             [[fallthrough]];
         case AutoPhase::AfterRun:

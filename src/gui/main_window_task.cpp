@@ -10,6 +10,7 @@
 #include "core/model/launch_history.h"
 #include "core/model/task_path.h"
 #include "core/model/text.h"
+#include "core/platform/ui.h"
 #include "core/run/task_loader.h"
 #include "core/run/task_saver.h"
 #include "core/table/asq_export.h"
@@ -23,7 +24,6 @@
 #include "gui/table_view.h"
 #include "gui/task_chooser.h"
 #include "gui/text_views.h"
-#include "gui/wait_cursor.h"
 
 namespace zentyl {
 
@@ -88,14 +88,11 @@ bool MainWindow::LoadFrom(const fs::path& folder, const std::string& file) {
     sort_ = SortState{};
     session_.Table().SortPrimary = -1;
     session_.Table().SortSecondary = -1;
+    const BusyCursor busy(app_.ui);
     struct Cleanup {
         ProgressWindow& progress;
-        ~Cleanup() {
-            progress.hide();
-            QApplication::restoreOverrideCursor();
-        }
+        ~Cleanup() { progress.hide(); }
     } cleanup{progress_};
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     if (!app_.Start.AutoMode) progress_.show();
     const LoadOutcome outcome = zentyl::LoadTask(app_, folder, file);
     AfterTableBuilt();
@@ -131,7 +128,7 @@ bool MainWindow::SaveTask() {
     std::exception_ptr reorder_failure;
     SaveResult result;
     {
-        const WaitCursor busy;
+        const BusyCursor busy(app_.ui);
         try {
             ReorderMetersToTable(session_.Table());
         } catch (...) {

@@ -1,5 +1,6 @@
 #include "gui/qt_ui.h"
 
+#include <QApplication>
 #include <QThread>
 #include <QWidget>
 
@@ -88,6 +89,15 @@ void QtUi::OpenScopeWindow(const std::string& caption, std::span<const int> samp
 
 void QtUi::CloseScopeWindows() {
     OnWindowThread([this] { Scopes().CloseAll(); }, false);
+}
+
+// Posted in call order from the worker, so every restore still undoes its own show.
+void QtUi::ShowBusyCursor() {
+    OnWindowThread([] { QApplication::setOverrideCursor(Qt::WaitCursor); }, false);
+}
+
+void QtUi::RestoreCursor() {
+    OnWindowThread([] { QApplication::restoreOverrideCursor(); }, false);
 }
 
 }  // namespace zentyl

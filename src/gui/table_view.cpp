@@ -12,9 +12,9 @@
 #include <QToolTip>
 
 #include "core/model/node.h"
+#include "core/platform/ui.h"
 #include "gui/table_painting.h"
 #include "gui/text_views.h"
-#include "gui/wait_cursor.h"
 
 namespace zentyl {
 
@@ -264,7 +264,7 @@ void TableView::HeaderClicked(int column, Qt::KeyboardModifiers modifiers) {
         return;
     }
     {
-        const WaitCursor busy;
+        const BusyCursor busy(ui_);
         SortTable(sort_, grid_, &ui_);
     }
     Reload();

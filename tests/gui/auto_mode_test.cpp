@@ -32,6 +32,20 @@ TEST_F(AutoModeTest, RunsEveryTaskInTurnAndCloses) {
     EXPECT_NE(history[0].find("\tb.dat\tPassed"), std::string::npos);
     EXPECT_NE(history[1].find("\ta.dat\tPassed"), std::string::npos);
     EXPECT_TRUE(dialogs_.asked.isEmpty());
+    EXPECT_EQ(w.AutoModeExitCode(), 0);
+}
+
+// A task named on the command line that is not there: the sequence goes on with the next one,
+// and the program does not end as if all had been served.
+TEST_F(AutoModeTest, AMissingTaskMakesTheProgramEndWithAFailureCode) {
+    Put("b.dat", SampleTask());
+    MainWindow& w = StartAuto({(dir_ / "a.dat").string(), (dir_ / "b.dat").string()}, 0);
+    ASSERT_TRUE(WaitFor([&] { return finished_; }));
+    EXPECT_FALSE(w.isVisible());
+    const auto history = ReadLaunchHistory(dir_);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_NE(history[0].find("\tb.dat\tPassed"), std::string::npos);
+    EXPECT_EQ(w.AutoModeExitCode(), 1);
 }
 
 TEST_F(AutoModeTest, ReadOnlyTaskIsLoadedButNotRun) {
@@ -41,6 +55,7 @@ TEST_F(AutoModeTest, ReadOnlyTaskIsLoadedButNotRun) {
     ASSERT_TRUE(WaitFor([&] { return finished_; }));
     EXPECT_EQ(desktop_->App().task.TaskFileName, "a.dat");
     EXPECT_TRUE(ReadLaunchHistory(dir_).empty());
+    EXPECT_EQ(desktop_->Window().AutoModeExitCode(), 0) << "a read-only task is not run by design";
 }
 
 TEST_F(AutoModeTest, EscDuringThePauseHandsOverToManualControl) {

@@ -212,5 +212,26 @@ TEST_F(RunTest, AfterARunTheTimerPanelStandsStillAndTheQueuesShowEmpty) {
     EXPECT_EQ(PanelText(w, "StatusPanelTimer"), timer);
 }
 
+// The exchange asks for the busy cursor from the worker thread (as connecting to a TCP gate
+// does): the window shows the hourglass while it is held and the normal cursor afterwards.
+TEST_F(RunTest, TheBusyCursorOfTheExchangeShowsOnTheWindowAndGoesAgain) {
+    std::atomic<bool> seen{false};
+    MainWindow& w = StartRun([&](AppContext& app, Pump& pump) {
+        const BusyCursor busy(app.ui);
+        for (int waited = 0; !seen && waited < 30000; waited += 20)
+            pump.PumpWait(20);
+    });
+    ASSERT_TRUE(WaitFor(
+        [] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            return cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+        },
+        30000));
+    seen = true;
+    ASSERT_TRUE(WaitFor([&] { return !w.RunInProgress(); }, 30000));
+    EXPECT_EQ(LastOutcome(), "Passed");
+    EXPECT_TRUE(WaitFor([] { return QApplication::overrideCursor() == nullptr; }));
+}
+
 }  // namespace
 }  // namespace zentyl::testing

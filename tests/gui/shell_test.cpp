@@ -290,5 +290,21 @@ TEST_F(ShellTest, ScreenshotCommandExitsWithAFailureForAMissingTask) {
     EXPECT_FALSE(fs::exists(dir_ / "shot.png"));
 }
 
+// The program run by a scheduler with a task that is not there ends, and says so by its exit
+// code. It runs from a copy in the test folder, so its settings file stays there.
+TEST_F(ShellTest, AutoModeWithAMissingTaskExitsWithAFailure) {
+    fs::create_directories(dir_ / "bin");
+    const fs::path exe = dir_ / "bin" / fs::path(ZENTYL_GUI_EXE).filename();
+    fs::copy_file(ZENTYL_GUI_EXE, exe);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(ToQ(PathToUtf8(exe)), {QStringLiteral("missing.dat"), QStringLiteral("/rh")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+}
+
 }  // namespace
 }  // namespace zentyl::testing

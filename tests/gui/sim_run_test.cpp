@@ -1,6 +1,8 @@
 // The desktop program against zentyl-sim over real pseudo-terminals: the exchange runs on the
 // worker thread while the window lives.
 #include <QToolBar>
+#include <fstream>
+#include <iterator>
 
 #include "gui/table_view.h"
 #include "gui/text_views.h"
@@ -66,6 +68,30 @@ TEST_F(SimRunTest, ARunReadsTheMeterAndStoresTheResult) {
     EXPECT_NE(ReadTaskFile("net.dat").find("BINDATA="), std::string::npos);
     EXPECT_TRUE(TableOf(w).isVisible());
     EXPECT_EQ(Grid().RowCount(), 3);
+}
+
+// The settings file beside the program turns the trace on; every run of the window adds its own
+// part to the file beside the task, closed when the run ends.
+TEST_F(SimRunTest, SettingsFileTurnsTheTrafficTraceOnForEveryRun) {
+    Put("Zentyl.ini", "[Trace]\r\nENABLED=YES\r\n");
+    MainWindow& w = OpenAgainstSim(kQuickNetwork);
+    const auto trace = [&] {
+        std::ifstream in(dir_ / "net.trace", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    for (int run = 1; run <= 2; ++run) {
+        ClickTool(w, "ToolButtonRefresh");
+        ASSERT_TRUE(WaitFor([&] { return !w.RunInProgress(); }, 60000));
+        EXPECT_EQ(LastOutcome(), "Passed");
+        const std::string text = trace();
+        std::size_t headers = 0;
+        for (std::size_t at = 0; (at = text.find("# Zentyl ", at)) != std::string::npos; ++at)
+            ++headers;
+        EXPECT_EQ(headers, static_cast<std::size_t>(run)) << text.substr(0, 300);
+        EXPECT_NE(text.find("'net.dat'"), std::string::npos);
+        EXPECT_NE(text.find("\t>\t"), std::string::npos) << "requests are traced";
+        EXPECT_NE(text.find("\t<\t"), std::string::npos) << "answers are traced";
+    }
 }
 
 TEST_F(SimRunTest, EscStopsTheExchangeAndTheWindowStaysAlive) {

@@ -6,16 +6,19 @@
 #include <string_view>
 
 #include "core/channels/gate_session.h"
+#include "core/platform/ui.h"
 #include "core/plc1/plc1_context.h"
 #include "core/plc2/plc2_context.h"
 
 namespace zentyl {
 
-// Everything the exchanges of one remote channel need. All three contexts share one Conveyor.
+// Everything the exchanges of one remote channel need. All three contexts share one Conveyor;
+// the Ui shows that the program is busy while a connection is being made.
 struct RemoteContext {
     PlcIContext& plc1;
     PlcIIContext& plc2;
     GateContext& gate;
+    Ui& ui;
 };
 
 // How one kind of channel serves one kind of concentrator.

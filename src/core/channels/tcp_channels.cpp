@@ -82,7 +82,7 @@ void ServeTcpChannels(RemoteContext& ctx, TNode& root, std::string_view type, bo
             conveyor.RunConveyor(initial, later);
         });
         try {
-            TcpConnect(conveyor);
+            TcpConnect(conveyor, ctx.ui);
             ServeRemoteConcentrators(conveyor, channel, plc1);
             ServeRemoteConcentrators(conveyor, channel, plc2);
         } catch (...) {
@@ -95,7 +95,8 @@ void ServeTcpChannels(RemoteContext& ctx, TNode& root, std::string_view type, bo
 
 }  // namespace
 
-bool TcpConnect(Conveyor& conveyor) {
+bool TcpConnect(Conveyor& conveyor, Ui& ui) {
+    const BusyCursor busy(ui);
     RunLog& log = conveyor.Log();
     const ChannelSession& s = conveyor.Session();
     log.LogMessage(" ", LogInfo);

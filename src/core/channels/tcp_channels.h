@@ -5,9 +5,10 @@
 
 namespace zentyl {
 
-// Connects the Conveyor's TCP client to the session's Ip and TcpPort, with its log lines.
-// Returns whether the connection is open; a failure is logged, not thrown.
-bool TcpConnect(Conveyor& conveyor);
+// Connects the Conveyor's TCP client to the session's Ip and TcpPort, with its log lines, under
+// the busy cursor (connecting blocks). Returns whether the connection is open; a failure is
+// logged, not thrown.
+bool TcpConnect(Conveyor& conveyor, Ui& ui);
 // Closes the connection, with its two log lines (the second also when closing failed).
 void TcpClose(Conveyor& conveyor);
 

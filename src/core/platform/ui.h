@@ -31,6 +31,11 @@ class Ui {
     }
     // Closes every oscilloscope window opened so far (a new run is starting).
     virtual void CloseScopeWindows() {}
+    // The busy (hourglass) mouse cursor while the program blocks on something; every call is
+    // undone by one RestoreCursor, so the calls nest. Use BusyCursor rather than these. May be
+    // called from the exchange. Headless programs have no cursor.
+    virtual void ShowBusyCursor() {}
+    virtual void RestoreCursor() {}
 
   private:
     friend class ProgressScope;
@@ -48,6 +53,18 @@ class ProgressScope {
     }
     ProgressScope(const ProgressScope&) = delete;
     ProgressScope& operator=(const ProgressScope&) = delete;
+
+  private:
+    Ui& ui_;
+};
+
+// Shows the busy cursor for its lifetime, restored however the work ends.
+class BusyCursor {
+  public:
+    explicit BusyCursor(Ui& ui) : ui_(ui) { ui_.ShowBusyCursor(); }
+    ~BusyCursor() { ui_.RestoreCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
 
   private:
     Ui& ui_;

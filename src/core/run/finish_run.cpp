@@ -34,6 +34,9 @@ void RunDriver::FinishRun() {
     const auto step = [&](std::string_view what, const std::function<void()>& action) {
         if (!Guarded(what, action)) report_.PostRunFailures.emplace_back(what);
     };
+    Guarded("Не удалось завершить обмен", [&] {
+        if (hooks_.EndExchange) hooks_.EndExchange();
+    });
     step("Не удалось построить таблицу данных", [&] {
         if (hooks_.BuildTable) hooks_.BuildTable();
     });

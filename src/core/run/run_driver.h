@@ -52,8 +52,12 @@ struct RunReport {
 struct RunHooks {
     ChannelEntries Channels;
     // Before the channels: forgets the gate port settings sent last, so the first setup of this
-    // run is always sent. (The oscilloscope windows of the last run are closed through Ui.)
+    // run is always sent, and starts the traffic trace when it is on. (The oscilloscope windows
+    // of the last run are closed through Ui.)
     std::function<void()> PrepareRun;
+    // After the channels, first of the finishing steps, also when the run failed: ends what
+    // PrepareRun began for the exchange (the traffic trace).
+    std::function<void()> EndExchange;
     // Empties the run-wide PLC-II lists; with_data_auto_map false keeps DataAutoMap.
     std::function<void(bool with_data_auto_map)> ClearRunLists;
     std::function<void()> ResetConveyor;

@@ -64,7 +64,7 @@ int ScopePlot::RmsMillivolts() const {
     return StretchRmsMillivolts(samples_, LeftSample(), RightSample());
 }
 
-const Spectrum& ScopePlot::CurrentSpectrum() {
+const Spectrum& ScopePlot::CurrentSpectrum() const {
     const Stretch now{LeftSample(), RightSample(), view_.ZoomX(), capture_};
     if (!(now == spectrum_of_)) {
         spectrum_ = AmplitudeSpectrum(samples_, now.from, now.to, view_.ZoomX() == 0);

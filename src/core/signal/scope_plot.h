@@ -99,9 +99,9 @@ class ScopePlot {
     int LeftSample() const;
     int RightSample() const;
     int RmsMillivolts() const;
-    // The spectrum of the stretch between the markers; computed again only when the stretch
-    // (markers, zoom, shift, samples) has changed since the last time.
-    const Spectrum& CurrentSpectrum();
+    // The spectrum of the stretch between the markers. Only asks: the result is cached and
+    // computed again when the stretch (markers, zoom, shift, samples) has changed since.
+    const Spectrum& CurrentSpectrum() const;
 
     PlotPicture Plot();
     NavigatorPicture Navigator() const;
@@ -117,8 +117,8 @@ class ScopePlot {
     ScopeMarker freq_{kPlotWidth / 2, false};
     std::optional<int> last_x_;  // where the button went down or last moved, while held
 
-    // The stretch the spectrum was computed for: left sample, right sample, zoom, capture
-    // number.
+    // The cache of CurrentSpectrum: the stretch the spectrum was computed for (left sample,
+    // right sample, zoom, capture number), the spectrum and its bars.
     struct Stretch {
         int from = -1;
         int to = -1;
@@ -126,10 +126,10 @@ class ScopePlot {
         unsigned capture = 0;
         bool operator==(const Stretch&) const = default;
     };
-    Stretch spectrum_of_;
+    mutable Stretch spectrum_of_;
     unsigned capture_ = 1;
-    Spectrum spectrum_;
-    std::vector<int> bars_;
+    mutable Spectrum spectrum_;
+    mutable std::vector<int> bars_;
 };
 
 }  // namespace zentyl

@@ -70,7 +70,8 @@ class TcpChannelsSimTest : public ::testing::Test, protected RealChannels {
     PlcIIContext plc2{conveyor, lists};
     GateSettingsState settings;
     GateContext gate{conveyor, settings};
-    RemoteContext ctx{plc1, plc2, gate};
+    HeadlessUi ui;
+    RemoteContext ctx{plc1, plc2, gate, ui};
     std::unique_ptr<sim::SimNetwork> net;
     Lines lines;
 };

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
+#include <string>
 
 #include "core/exchange/session_errors.h"
 #include "core/model/node.h"
@@ -14,6 +17,22 @@ namespace zentyl::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// Counts the cursor calls; OnCursor, when set, hears them in order ("[busy]", "[normal]").
+class CursorUi : public HeadlessUi {
+  public:
+    int Shown = 0;
+    int Restored = 0;
+    std::function<void(const std::string&)> OnCursor;
+    void ShowBusyCursor() override {
+        ++Shown;
+        if (OnCursor) OnCursor("[busy]");
+    }
+    void RestoreCursor() override {
+        ++Restored;
+        if (OnCursor) OnCursor("[normal]");
+    }
+};
 
 // TCP channels on a fake connection and the virtual clock; the far end stays silent unless a
 // test answers.
@@ -54,7 +73,8 @@ class TcpChannelsTest : public ::testing::Test,
     PlcIIContext plc2{conveyor, lists};
     GateSettingsState settings;
     GateContext gate{conveyor, settings};
-    RemoteContext ctx{plc1, plc2, gate};
+    CursorUi ui;
+    RemoteContext ctx{plc1, plc2, gate, ui};
     Lines lines;
 };
 
@@ -126,6 +146,63 @@ TEST_F(TcpChannelsTest, StopClosesTheSocketWithBothLines) {
     EXPECT_FALSE(tcp.IsOpen());
     EXPECT_EQ(Lines(lines.end() - 2, lines.end()),
               (Lines{"Закрываем IP сокет.", "IP = 127.0.0.1:7006 закрыт."}));
+}
+
+// Connecting blocks, so the busy cursor is shown before the first line and restored after the
+// result line, whether the connection opened or not.
+struct ConnectCase {
+    const char* name;
+    bool refuse;
+    const char* port;
+    const char* result_line;
+};
+
+class TcpConnectCursor : public TcpChannelsTest,
+                         public ::testing::WithParamInterface<ConnectCase> {};
+
+TEST_P(TcpConnectCursor, IsBusyExactlyWhileConnecting) {
+    const ConnectCase& c = GetParam();
+    tcp.Refuse = c.refuse;
+    session.Ip = "127.0.0.1";
+    session.TcpPort = c.port;
+    ui.OnCursor = [this](const std::string& event) { lines.push_back(event); };
+    EXPECT_EQ(TcpConnect(conveyor, ui), !c.refuse && std::string(c.port) == "7010");
+    EXPECT_EQ(lines, (Lines{"[busy]", " ", "Попытка подключения к узлу '127.0.0.1'.", c.result_line,
+                            "[normal]"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tcp, TcpConnectCursor,
+    ::testing::Values(
+        ConnectCase{"Opened", false, "7010", "IP = 127.0.0.1:7010 открыт."},
+        ConnectCase{"Refused", true, "7010", "ОШИБКА ... IP = 127.0.0.1:7010 не отвечает."},
+        ConnectCase{"PortNotANumber", false, "70x", "ОШИБКА ... IP = 127.0.0.1:70x не отвечает."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TcpChannelsTest, CursorIsRestoredWhenConnectingFailsWithAnException) {
+    session.Ip = "127.0.0.1";
+    session.TcpPort = "7011";
+    log.OnLine = [](const std::string& line) {
+        if (line.find("Попытка подключения") != std::string::npos) throw std::bad_alloc();
+    };
+    EXPECT_THROW(TcpConnect(conveyor, ui), std::bad_alloc);
+    EXPECT_EQ(ui.Shown, 1);
+    EXPECT_EQ(ui.Restored, 1);
+}
+
+TEST_F(TcpChannelsTest, TheExchangesAfterAFailedConnectionRunUnderTheNormalCursor) {
+    tcp.Refuse = true;
+    TNode* modem = Add(*root, "TYPE=GPRS/TCP_MODEM\nIP=127.0.0.1\nPORT=7012\nMAXIDLE=100");
+    AddConcentrator(*modem, "ADDR=2F01\nMAXERRORS=1");
+    ui.OnCursor = [this](const std::string& event) { lines.push_back(event); };
+    RunGprsTcpModemChannels(ctx, *root);
+    EXPECT_EQ(ui.Shown, 1);
+    EXPECT_EQ(ui.Restored, 1);
+    const auto normal = std::find(lines.begin(), lines.end(), "[normal]");
+    ASSERT_NE(normal, lines.end());
+    EXPECT_EQ(*(normal - 1), "ОШИБКА ... IP = 127.0.0.1:7012 не отвечает.");
+    EXPECT_EQ(std::count(normal, lines.end(), "Начинаем обмен с концентратором 2F01, порт RS-485."),
+              1);
 }
 
 }  // namespace

@@ -186,5 +186,55 @@ TEST_F(RunDriverTest, OscilloscopeWindowsOfARunStayOpenUntilTheNextRunStarts) {
     EXPECT_EQ(ui.ScopeWindows.size(), 2u);
 }
 
+// Whatever the channels do and whoever drives the steps, the exchange's own set-up (the
+// traffic trace) is ended once, before the results are stored.
+struct ExchangeEndCase {
+    const char* name;
+    std::function<void()> entry;  // what the local PLC-I entry does
+    bool in_phases;               // BeginRun, ExecuteTask and FinishRun called one by one
+};
+
+class ExchangeEnds : public RunDriverTest, public ::testing::WithParamInterface<ExchangeEndCase> {};
+
+TEST_P(ExchangeEnds, OnceAfterTheChannelsAndBeforeTheResultsAreStored) {
+    std::vector<std::string> steps;
+    const auto record = [&](const char* step) { return [&, step] { steps.emplace_back(step); }; };
+    hooks.PrepareRun = record("prepare");
+    hooks.EndExchange = record("end");
+    hooks.BuildTable = record("table");
+    hooks.Channels.RunLocalPlcIConcentrators = [&](TNode&) {
+        steps.emplace_back("entry");
+        GetParam().entry();
+    };
+    RunDriver driver = MakeDriver();
+    if (GetParam().in_phases) {
+        ASSERT_EQ(driver.BeginRun({}), RunStart::Started);
+        driver.ExecuteTask();
+        driver.FinishRun();
+    } else {
+        driver.RunTask();
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"prepare", "entry", "end", "table"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, ExchangeEnds,
+    ::testing::Values(ExchangeEndCase{"Passed", [] {}, false},
+                      ExchangeEndCase{"UserStop", [] { throw ECancelledByUser(); }, false},
+                      ExchangeEndCase{"Aborted", [] { throw EError(); }, false},
+                      ExchangeEndCase{"PassedInPhases", [] {}, true},
+                      ExchangeEndCase{"AbortedInPhases", [] { throw EError(); }, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunDriverTest, NoExchangeIsSetUpWhenTheTaskFileIsMissing) {
+    std::filesystem::remove(task.TaskPath());
+    int prepared = 0, ended = 0;
+    hooks.PrepareRun = [&] { ++prepared; };
+    hooks.EndExchange = [&] { ++ended; };
+    EXPECT_EQ(MakeDriver().RunTask().Start, RunStart::MissingFile);
+    EXPECT_EQ(prepared, 0);
+    EXPECT_EQ(ended, 0);
+}
+
 }  // namespace
 }  // namespace zentyl::testing

@@ -177,6 +177,21 @@ TEST(ScopePlot, SpectrumFollowsZoomShiftAndNavigator) {
     EXPECT_EQ(plot.Plot().spectrum.front().y, 230) << "a new capture is analysed afresh";
 }
 
+// A window that only shows the plot asks through a const reference; the cached spectrum still
+// follows every change of the stretch.
+TEST(ScopePlot, SpectrumIsAConstQueryThatFollowsTheStretch) {
+    ScopePlot plot;
+    plot.LoadSamples(ToneCapture(32));
+    const ScopePlot& shown = plot;
+    EXPECT_EQ(shown.CurrentSpectrum().length, 984);
+    ASSERT_TRUE(plot.PressNavigator(68, 150));  // MinusX
+    EXPECT_EQ(shown.CurrentSpectrum().length, 492);
+    EXPECT_EQ(shown.CurrentSpectrum().bin_pixels, 2);
+    plot.LoadSamples(ConstantCapture(5));
+    EXPECT_EQ(shown.CurrentSpectrum().length, 492);
+    EXPECT_EQ(plot.Plot().spectrum.front().y, 230) << "the bars come from the new capture";
+}
+
 TEST(ScopePlot, NavigatorFramesTheVisiblePart) {
     ScopePlot plot;
     EXPECT_EQ(plot.Navigator().frame, (PlotRect{20, 20, 148, 148}));

@@ -1,5 +1,6 @@
 #include "core/run/session/engine.h"
 
+#include <functional>
 #include <memory>
 
 #include "core/channels/gate_session.h"
@@ -51,30 +52,27 @@ ChannelEntries SetUpEngine(AppContext& app, const EngineExchange* exchange) {
     if (x.gate_settings == nullptr) own_settings = std::make_shared<GateSettingsState>();
     GateSettingsState* settings = x.gate_settings ? x.gate_settings : own_settings.get();
     // The remote channels: one context over the same Conveyor for both protocols and the gate.
-    const auto remote = [x, plc1, plc2, settings,
-                         own_settings](void (*run)(RemoteContext&, TNode&)) -> ChannelEntry {
-        return [x, plc1, plc2, settings, own_settings, run](TNode& root) {
+    using RemoteRun = std::function<void(RemoteContext&, TNode&)>;
+    const auto remote = [&app, x, plc1, plc2, settings,
+                         own_settings](RemoteRun run) -> ChannelEntry {
+        return [&app, x, plc1, plc2, settings, own_settings, run = std::move(run)](TNode& root) {
             PlcIContext c1 = plc1();
             PlcIIContext c2 = plc2();
             GateContext gate{x.conveyor, *settings};
-            RemoteContext ctx{c1, c2, gate};
+            RemoteContext ctx{c1, c2, gate, app.ui};
             run(ctx, root);
         };
     };
-    entries.RunGsmTerminalChannels = [x, plc1, plc2, settings, own_settings](TNode& root) {
-        PlcIContext c1 = plc1();
-        PlcIIContext c2 = plc2();
-        GateContext gate{x.conveyor, *settings};
-        RemoteContext remote_ctx{c1, c2, gate};
+    entries.RunGsmTerminalChannels = remote([x](RemoteContext& remote_ctx, TNode& root) {
         // Over every connected call: the gate's own exchange, then its concentrators.
         GsmContext ctx{x.conveyor, x.ports, x.state.CallStart, x.state.GsmDuration,
-                       [&remote_ctx, &gate](TNode& channel) {
-                           GateSession(gate, channel);
+                       [&remote_ctx](TNode& channel) {
+                           GateSession(remote_ctx.gate, channel);
                            RunGsmPlcIConcentrators(remote_ctx, channel);
                            RunGsmPlcIIConcentrators(remote_ctx, channel);
                        }};
         RunGsmTerminalChannels(ctx, root);
-    };
+    });
     entries.RunGprsTcpGateChannels = remote(&RunGprsTcpGateChannels);
     entries.RunGprsTcpModemChannels = remote(&RunGprsTcpModemChannels);
     entries.RunLocalPlcIConcentrators = [x, plc1](TNode& root) {

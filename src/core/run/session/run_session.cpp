@@ -87,11 +87,6 @@ void RunSession::StopTrace() {
 }
 
 RunReport RunSession::RunTask(RunKeys keys) {
-    struct TraceScope {
-        RunSession& s;
-        ~TraceScope() { s.StopTrace(); }
-    } scope{*this};
-    StartTrace();
     return driver_.RunTask(keys);
 }
 
@@ -110,7 +105,11 @@ RunHooks RunSession::MakeHooks() {
                                   plc2_lists_, state_,           &gate_settings_};
     h.Channels = SetUpEngine(app_, &exchange);
     // The first gate port setting of every run is sent, whatever the last run left.
-    h.PrepareRun = [this] { gate_settings_.Clear(); };
+    h.PrepareRun = [this] {
+        gate_settings_.Clear();
+        StartTrace();
+    };
+    h.EndExchange = [this] { StopTrace(); };
     h.ClearRunLists = [this](bool with_data_auto_map) { plc2_lists_.Clear(with_data_auto_map); };
     h.ResetConveyor = [this] { conveyor_.ResetConveyor(); };
     h.LoadTask = [this] { ReloadTask(app_); };

@@ -48,12 +48,9 @@ class RunSession {
     // The keys the runs of auto mode count as held (zentyl-cli's --shift, --ctrl, --m).
     RunKeys AutoRunKeys;
     // Every run writes the traffic trace beside its task file (zentyl-cli's --trace); the
-    // settings file turns it on too (section [Trace], ENABLED=YES).
+    // settings file turns it on too (section [Trace], ENABLED=YES). The driver's start and
+    // finish open and close it, however the program drives the run's steps.
     bool TraceTraffic = false;
-    // The trace of one run: RunTask starts and stops it; a program that drives the run's
-    // steps itself (the desktop's worker thread) calls these around the exchange.
-    void StartTrace();
-    void StopTrace();
 
     RunDriver& Driver() { return driver_; }
     // The data table of the loaded task: rebuilt by every load and after every run.
@@ -73,6 +70,8 @@ class RunSession {
 
   private:
     RunHooks MakeHooks();
+    void StartTrace();
+    void StopTrace();
     void RebuildTable();
     void ExportCsv();
 
