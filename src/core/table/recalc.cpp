@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/model/text.h"
+#include "core/table/calc_program.h"
 #include "core/table/calc_tokenizer.h"
 #include "core/table/cell_number.h"
 #include "core/table/sibling_prop.h"
@@ -73,11 +74,14 @@ class CellValues {
     void Update(const DataTable& table, int c, int r) {
         if (named_[static_cast<std::size_t>(c)]) At(c, r) = CellValueAfterTab(table.Cell(c, r));
     }
-    double& At(int c, int r) {
-        return values_[static_cast<std::size_t>(r) * columns_ + static_cast<std::size_t>(c)];
-    }
+    double& At(int c, int r) { return values_[Index(c, r)]; }
+    // The row's values by column, as a compiled expression reads them.
+    const double* Row(int r) const { return values_.data() + Index(0, r); }
 
   private:
+    std::size_t Index(int c, int r) const {
+        return static_cast<std::size_t>(r) * columns_ + static_cast<std::size_t>(c);
+    }
     std::size_t columns_;
     std::vector<bool> named_;
     std::vector<double> values_;
@@ -105,52 +109,31 @@ std::vector<bool> NamedColumns(const DataTable& table, const std::vector<std::st
     return named;
 }
 
-std::string EvaluateRow(TableEnv& env, const CalcTokenList& expression,
-                        const std::vector<std::string>& letters, CellValues& values, bool& defined,
-                        int row, int ov, int precision) {
-    DataTable& table = env.table;
-    TCalculator& calc = env.calculator;
-    // Every column's variable, freshly defined for the row. When the list holds exactly the
-    // variables of the previous row (nothing was added by an assignment), overwriting their
-    // values in place gives the same list.
-    if (!defined || calc.VariableCount() != letters.size()) {
-        calc.ClearVariables();
-        for (int c = 0; c < table.ColumnCount(); ++c) {
-            calc.SetVariable(letters[static_cast<std::size_t>(c)], values.At(c, row));
-        }
-        defined = calc.VariableCount() == letters.size();
-    } else {
-        for (int c = 0; c < table.ColumnCount(); ++c)
-            calc.SetVariableValue(static_cast<std::size_t>(c), values.At(c, row));
-    }
-    try {
-        double v = calc.Result(expression);
-        if (ov != 0 && v < 0) v += ov;
-        return FormatPrecision(v, precision);
-    } catch (const ECalculate&) {
-        return "----";
-    }
-}
-
 void CalcColumn(TableEnv& env, const std::vector<RowFacts>& facts, CellValues& values,
                 const std::vector<std::string>& letters, int p, TNode& column) {
     DataTable& table = env.table;
     env.calculator.Expression = column.GetProp("FILTER", "");
-    // Read once for the column, evaluated on every row.
-    const CalcTokenList expression(env.calculator.Expression);
+    // Compiled once for the column, run on every row with the row's cells as the variables.
+    CalcProgram program(CalcTokenList(env.calculator.Expression), letters);
     const int precision = column.GetPropInt("PREC", 2);
-    bool defined = false;
     RowProgress progress(
         env.ui, "Производим вычисления в столбце '" + letters[static_cast<std::size_t>(p)] + "'");
     for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
         progress.Step(r, table.RowCount());
         const RowFacts& f = facts[static_cast<std::size_t>(r)];
         if (f.kind == RowFacts::Kind::NoObject) continue;
+        std::string& cell = table.Cell(p, r);
         if (f.kind == RowFacts::Kind::Balance) {
-            table.Cell(p, r) = GetCellText(*table.RowObject(r), column);
-        } else {
-            table.Cell(p, r) =
-                EvaluateRow(env, expression, letters, values, defined, r, f.ov, precision);
+            cell = GetCellText(*table.RowObject(r), column);
+            values.Update(table, p, r);
+            continue;
+        }
+        try {
+            double v = program.Run(values.Row(r));
+            if (f.ov != 0 && v < 0) v += f.ov;
+            FormatPrecisionInto(cell, v, precision);
+        } catch (const ECalculate&) {
+            cell = "----";
         }
         values.Update(table, p, r);
     }
