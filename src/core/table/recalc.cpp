@@ -32,20 +32,22 @@ std::vector<RowFacts> ReadRowFacts(const TableEnv& env) {
     const TNode* options = env.task.OptionsNode;
     const int default_ov = options ? options->GetPropInt("OV", 0) : 0;
     std::vector<RowFacts> facts(static_cast<std::size_t>(env.table.RowCount()));
-    SiblingProp type_of("TYPE"), group_of("GROUP"), ov_of("OV");
+    SiblingProps props({"TYPE", "GROUP", "OV"});
+    enum { kType, kGroup, kOv };
     for (int r = DataTable::kHeaderRows; r < env.table.RowCount(); ++r) {
         const TNode* object = env.table.RowObject(r);
         if (!object) continue;
         RowFacts& f = facts[static_cast<std::size_t>(r)];
-        const std::string type = type_of.Get(*object, "");
+        props.Read(*object);
+        const std::string_view type = props.Get(kType, "");
         if (type == "BALANCE") {
             f.kind = RowFacts::Kind::Balance;
-            f.group = group_of.Get(*object, "");
+            f.group = props.Get(kGroup, "");
             continue;
         }
         f.kind = type == "PLC_I_METER" ? RowFacts::Kind::Meter : RowFacts::Kind::Other;
-        f.ov = ParseInt32(ov_of.Get(*object, "")).value_or(default_ov);
-        if (f.kind == RowFacts::Kind::Meter) f.group = group_of.Get(*object, "");
+        f.ov = ParseInt32(props.Get(kOv, "")).value_or(default_ov);
+        if (f.kind == RowFacts::Kind::Meter) f.group = props.Get(kGroup, "");
     }
     return facts;
 }

@@ -1,0 +1,50 @@
+#include "core/table/sibling_prop.h"
+
+#include <utility>
+
+#include "core/model/text.h"
+
+namespace zentyl {
+
+SiblingProps::SiblingProps(std::vector<std::string> names) {
+    for (std::string& name : names)
+        Add(std::move(name));
+}
+
+std::size_t SiblingProps::Add(std::string name) {
+    names_.push_back(std::move(name));
+    inherited_.emplace_back();
+    own_.emplace_back();
+    known_ = false;
+    return names_.size() - 1;
+}
+
+void SiblingProps::Read(const TNode& node) {
+    if (!known_ || node.Parent() != parent_) {
+        parent_ = node.Parent();
+        for (std::size_t i = 0; i < names_.size(); ++i)
+            inherited_[i] = FindInheritedProp(parent_, names_[i]);
+        known_ = true;
+    }
+    for (FoundProp& own : own_)
+        own = {};
+    // The first line of each name counts; a line without "=" has no name.
+    for (const std::string_view line : node.Props) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view key = line.substr(0, eq);
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            if (!own_[i] && names_[i].size() == eq && EqualsNoCase(key, names_[i]))
+                own_[i] = {line, true};
+        }
+    }
+}
+
+std::string_view SiblingProps::Get(std::size_t i, std::string_view def) const {
+    if (inherited_[i].override) return PropValue(*inherited_[i].override);
+    if (own_[i]) return PropValue(*own_[i]);
+    if (inherited_[i].child) return PropValue(*inherited_[i].child);
+    return def;
+}
+
+}  // namespace zentyl
