@@ -13,11 +13,15 @@
 namespace zentyl {
 namespace {
 
-double CellValueAfterTab(const std::string& text) {
-    const std::size_t tab = text.find('\t');
-    const std::string_view value =
-        tab == std::string::npos ? std::string_view(text) : std::string_view(text).substr(tab + 1);
-    return ParseCellNumber(value).value_or(0.0);
+double CellValueAfterTab(std::string_view text) {
+    // Cells are short: a plain loop beats a library search here.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\t') {
+            text.remove_prefix(i + 1);
+            break;
+        }
+    }
+    return ParseCellNumber(text).value_or(0.0);
 }
 
 // What the computations need of a row object, read once per recalculation rather than once per
@@ -59,18 +63,55 @@ std::vector<std::string> ColumnLetters(int count) {
     return letters;
 }
 
+// Which columns the CALC expressions name (any name token equal to a column letter): for each
+// column, the first CALC column that names it, or -1.
+std::vector<int> FirstReaders(const DataTable& table, const std::vector<std::string>& letters) {
+    std::vector<int> first(letters.size(), -1);
+    for (int p = 0; p < table.ColumnCount(); ++p) {
+        const TNode* column = table.ColumnObject(p);
+        if (!column || column->GetProp("VALUE", "") != "CALC") continue;
+        const std::string expression = column->GetProp("FILTER", "");
+        CalcTokenizer tokens(expression);
+        try {
+            for (tokens.Next(); tokens.Token != CalcToken::End; tokens.Next()) {
+                if (tokens.Token != CalcToken::Name) continue;
+                for (std::size_t c = 0; c < letters.size(); ++c) {
+                    if (letters[c] == tokens.NameText && first[c] < 0) first[c] = p;
+                }
+            }
+        } catch (const ECalculate&) {
+            // A number too large to read: the expression fails anyway.
+        }
+    }
+    return first;
+}
+
+bool IsCalcColumn(const DataTable& table, int c) {
+    const TNode* column = table.ColumnObject(c);
+    return column && column->GetProp("VALUE", "") == "CALC";
+}
+
 // The cells as CALC expressions see them (the value after the first tab, 0 when not a number),
 // converted once per recalculation and kept up to date as CALC columns fill. Only the columns
-// some expression names are converted: the others cannot change a result.
+// some expression names are converted: the others cannot change a result. A CALC column's text
+// before it is computed again is read only when an expression at or left of it names it (those
+// to its right see its new values).
 class CellValues {
   public:
-    CellValues(const DataTable& table, std::vector<bool> named)
+    explicit CellValues(const DataTable& table, const std::vector<std::string>& letters)
         : columns_(static_cast<std::size_t>(table.ColumnCount())),
-          named_(std::move(named)),
+          named_(columns_, false),
           values_(columns_ * static_cast<std::size_t>(table.RowCount())) {
+        const std::vector<int> first = FirstReaders(table, letters);
+        std::vector<int> read_before;
+        for (int c = 0; c < table.ColumnCount(); ++c) {
+            const int p = first[static_cast<std::size_t>(c)];
+            named_[static_cast<std::size_t>(c)] = p >= 0;
+            if (p >= 0 && (p <= c || !IsCalcColumn(table, c))) read_before.push_back(c);
+        }
         for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
-            for (int c = 0; c < table.ColumnCount(); ++c)
-                Update(table, c, r);
+            for (const int c : read_before)
+                At(c, r) = CellValueAfterTab(table.Cell(c, r));
         }
     }
     void Update(const DataTable& table, int c, int r) {
@@ -88,28 +129,6 @@ class CellValues {
     std::vector<bool> named_;
     std::vector<double> values_;
 };
-
-// Which columns the CALC expressions name (any name token equal to a column letter).
-std::vector<bool> NamedColumns(const DataTable& table, const std::vector<std::string>& letters) {
-    std::vector<bool> named(letters.size(), false);
-    for (int p = 0; p < table.ColumnCount(); ++p) {
-        const TNode* column = table.ColumnObject(p);
-        if (!column || column->GetProp("VALUE", "") != "CALC") continue;
-        const std::string expression = column->GetProp("FILTER", "");
-        CalcTokenizer tokens(expression);
-        try {
-            for (tokens.Next(); tokens.Token != CalcToken::End; tokens.Next()) {
-                if (tokens.Token != CalcToken::Name) continue;
-                for (std::size_t c = 0; c < letters.size(); ++c) {
-                    if (letters[c] == tokens.NameText) named[c] = true;
-                }
-            }
-        } catch (const ECalculate&) {
-            // A number too large to read: the expression fails anyway.
-        }
-    }
-    return named;
-}
 
 void CalcColumn(TableEnv& env, const std::vector<RowFacts>& facts, CellValues& values,
                 const std::vector<std::string>& letters, int p, TNode& column) {
@@ -149,7 +168,16 @@ int SourceColumn(const TNode& column, int column_count) {
     return index >= 0 && index < column_count && index < 26 ? index : -1;
 }
 
-void BalanceColumn(TableEnv& env, const std::vector<RowFacts>& facts, int c, TNode& column) {
+// The positive and negative sums of a group's meters.
+struct Sums {
+    double pos = 0, neg = 0;
+};
+using GroupSums = std::unordered_map<std::string, Sums>;
+
+// `summed`: the group sums of every source column summed so far in this pass. A balance column
+// writes only balance rows and sums only meter rows, so a source's sums stay what they were.
+void BalanceColumn(TableEnv& env, const std::vector<RowFacts>& facts, int c, TNode& column,
+                   std::unordered_map<int, GroupSums>& summed) {
     DataTable& table = env.table;
     const int source = SourceColumn(column, table.ColumnCount());
     const int precision = column.GetPropInt("PREC", 2);
@@ -158,23 +186,26 @@ void BalanceColumn(TableEnv& env, const std::vector<RowFacts>& facts, int c, TNo
         env.ui, "Производим поиск балансовых групп в столбце '" + DataTable::ColumnLetter(c) + "'");
     // One pass over the rows sums every group at once (a pass per group would cost rows x
     // groups on large networks).
-    struct Sums {
-        double pos = 0, neg = 0;
-    };
-    std::unordered_map<std::string, Sums> groups;
+    const bool sum = source >= 0 && !summed.count(source);
+    GroupSums& groups = summed[source];
     std::vector<int> balance_rows;
+    Sums* last = nullptr;  // the meters of a group mostly follow each other
+    const std::string* last_group = nullptr;
     for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
         progress.Step(r, table.RowCount());
         const RowFacts& f = facts[static_cast<std::size_t>(r)];
         if (f.kind == RowFacts::Kind::Balance) {
             balance_rows.push_back(r);
-        } else if (f.kind == RowFacts::Kind::Meter && source >= 0) {
+        } else if (f.kind == RowFacts::Kind::Meter && sum) {
             const double v = ParseCellNumber(table.Cell(source, r)).value_or(0.0);
-            Sums& s = groups[f.group];
+            if (!last_group || *last_group != f.group) {
+                last = &groups[f.group];
+                last_group = &f.group;
+            }
             if (v >= 0)
-                s.pos += v;
+                last->pos += v;
             else
-                s.neg -= v;
+                last->neg -= v;
         }
     }
     for (const int row : balance_rows) {
@@ -197,16 +228,17 @@ void CalcColumns(TableEnv& env, const std::vector<RowFacts>& facts) {
     for (int p = 0; p < env.table.ColumnCount(); ++p) {
         TNode* column = env.table.ColumnObject(p);
         if (!column || column->GetProp("VALUE", "") != "CALC") continue;
-        if (!values) values.emplace(env.table, NamedColumns(env.table, letters));
+        if (!values) values.emplace(env.table, letters);
         CalcColumn(env, facts, *values, letters, p, *column);
     }
 }
 
 void CalcBalanceGroups(TableEnv& env, const std::vector<RowFacts>& facts) {
+    std::unordered_map<int, GroupSums> summed;
     for (int c = 0; c < env.table.ColumnCount(); ++c) {
         TNode* column = env.table.ColumnObject(c);
         if (column && column->GetProp("VALUE", "") == "BALANCE")
-            BalanceColumn(env, facts, c, *column);
+            BalanceColumn(env, facts, c, *column, summed);
     }
 }
 

@@ -5,6 +5,32 @@
 #include "core/model/text.h"
 
 namespace zentyl {
+namespace {
+
+bool IsAscii(std::string_view s) {
+    for (const char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+char FoldAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+// EqualsNoCase(key, name), rejecting most keys by their length or first letter first. Keys of
+// another length can only match through characters beyond ASCII.
+bool SameName(std::string_view key, std::string_view name, bool name_is_ascii) {
+    if (key.size() != name.size()) {
+        if (name_is_ascii && IsAscii(key)) return false;
+    } else if (!key.empty() && name_is_ascii && static_cast<unsigned char>(key[0]) < 0x80 &&
+               FoldAscii(key[0]) != FoldAscii(name[0])) {
+        return false;
+    }
+    return EqualsNoCase(key, name);
+}
+
+}  // namespace
 
 SiblingProps::SiblingProps(std::vector<std::string> names) {
     for (std::string& name : names)
@@ -12,6 +38,7 @@ SiblingProps::SiblingProps(std::vector<std::string> names) {
 }
 
 std::size_t SiblingProps::Add(std::string name) {
+    ascii_.push_back(IsAscii(name));
     names_.push_back(std::move(name));
     inherited_.emplace_back();
     own_.emplace_back();
@@ -34,8 +61,7 @@ void SiblingProps::Read(const TNode& node) {
         if (eq == std::string_view::npos) continue;
         const std::string_view key = line.substr(0, eq);
         for (std::size_t i = 0; i < names_.size(); ++i) {
-            if (!own_[i] && names_[i].size() == eq && EqualsNoCase(key, names_[i]))
-                own_[i] = {line, true};
+            if (!own_[i] && SameName(key, names_[i], ascii_[i])) own_[i] = {line, true};
         }
     }
 }

@@ -26,6 +26,7 @@ class SiblingProps {
 
   private:
     std::vector<std::string> names_;
+    std::vector<bool> ascii_;  // whether names_[i] is plain ASCII
     bool known_ = false;
     const TNode* parent_ = nullptr;
     std::vector<InheritedProp> inherited_;

@@ -54,6 +54,15 @@ void SetUpColumn(DataTable& table, int c, TNode& column, const Task& task) {
     table.Cell(c, 1) = std::move(subtitle);
 }
 
+// What TNode::BindCellHandler does, with the TYPE read by the caller (which finds the parent's
+// lines once for all its children).
+bool BindCellRoutine(TNode& object, std::string_view type) {
+    bool found = false;
+    const CellRoutine routine = LookupCellRoutine(type, found);
+    if (found) object.CellHandler = routine;
+    return found;
+}
+
 // Fills rows the way GetCellText fills each cell, with what depends on the column alone worked
 // out once per fill, a row's properties read in one pass over its lines (its parent's inherited
 // ones once per parent), and a meter's or mailbox's stored data decoded once per row (tens of
@@ -106,7 +115,7 @@ class RowFiller {
                     cell.clear();
                     break;
                 case Kind::BinData:
-                    if (!has_handler) has_handler = BindCellHandler(*object);
+                    if (!has_handler) has_handler = BindCellRoutine(*object, props_.Get(kType, ""));
                     if (!*has_handler) {
                         cell.clear();
                     } else if (object->CellHandler == PlcIMeterCellRoutine) {
@@ -139,14 +148,6 @@ class RowFiller {
         MeterQuery query;
     };
 
-    // What TNode::BindCellHandler does, with the TYPE already read.
-    bool BindCellHandler(TNode& object) const {
-        bool found = false;
-        const CellRoutine routine = LookupCellRoutine(props_.Get(kType, ""), found);
-        if (found) object.CellHandler = routine;
-        return found;
-    }
-
     void PropertyText(std::string& cell, const TNode& object, std::size_t property) const {
         std::string_view text = props_.Get(property, "----");
         if (text == "----") {
@@ -166,10 +167,14 @@ class RowFiller {
 std::vector<TNode*> CollectCellNodes(TNode& root) {
     std::vector<TNode*> found;
     std::vector<TNode*> stack{&root};
+    SiblingProps type({"TYPE"});
     while (!stack.empty()) {
         TNode* n = stack.back();
         stack.pop_back();
-        if (n != &root && n->BindCellHandler()) found.push_back(n);
+        if (n != &root) {
+            type.Read(*n);
+            if (BindCellRoutine(*n, type.Get(0, ""))) found.push_back(n);
+        }
         for (int i = n->ChildCount() - 1; i >= 0; --i)
             stack.push_back(n->Child(i));
     }
