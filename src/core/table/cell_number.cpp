@@ -15,8 +15,9 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 constexpr int kExactDigits = 15;
 
 // Plain decimals ("-123.45"), the usual cell, without the general reader: up to 15 digits make
-// an exact integer, and one division by an exact power of ten rounds as the reader does.
-std::optional<double> ParsePlainDecimal(std::string_view text) {
+// an exact integer, and one division by an exact power of ten rounds as the reader does. False
+// for anything else.
+bool ParsePlainDecimal(std::string_view text, double& value) {
     std::size_t i = 0;
     const bool negative = text[0] == '-';
     if (negative) ++i;
@@ -26,18 +27,20 @@ std::optional<double> ParsePlainDecimal(std::string_view text) {
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c >= '0' && c <= '9') {
-            if (++digits > kExactDigits) return std::nullopt;
+            if (++digits > kExactDigits) return false;
             mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
             if (point) ++fraction;
         } else if (c == '.' && !point && digits > 0) {
             point = true;
         } else {
-            return std::nullopt;
+            return false;
         }
     }
-    if (digits == 0 || (point && fraction == 0)) return std::nullopt;
-    const double v = static_cast<double>(mantissa) / kPowersOfTen[fraction];
-    return negative ? -v : v;
+    if (digits == 0 || (point && fraction == 0)) return false;
+    value = static_cast<double>(mantissa);
+    if (fraction > 0) value /= kPowersOfTen[fraction];
+    if (negative) value = -value;
+    return true;
 }
 
 }  // namespace
@@ -49,7 +52,7 @@ std::optional<double> ParseCellNumber(std::string_view text) {
         text.remove_suffix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
-    if (const auto plain = ParsePlainDecimal(text)) return plain;
+    if (double plain = 0; ParsePlainDecimal(text, plain)) return plain;
     // Only digits, sign, point and exponent: from_chars would also take "inf" and "nan".
     for (char c : text) {
         if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) {
@@ -88,11 +91,14 @@ bool FormatWithinExactRange(std::string& text, double value, int precision) {
     const bool nonzero = count > 1 || digits[0] != '0';
     while (count < precision + 1)
         digits[count++] = '0';
-    if (std::signbit(value) && nonzero) text += '-';
+    char out[40];
+    char* p = out;
+    if (std::signbit(value) && nonzero) *p++ = '-';
     for (int i = count - 1; i >= 0; --i) {
-        if (i == precision - 1) text += '.';
-        text += digits[i];
+        if (i == precision - 1) *p++ = '.';
+        *p++ = digits[i];
     }
+    text.assign(out, p);
     return true;
 }
 

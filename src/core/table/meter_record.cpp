@@ -25,21 +25,12 @@ std::string PadFront(std::string s, std::size_t width) {
     return s;
 }
 
-// "%0.2d" of a byte-sized number.
-void AppendTwoDigits(std::string& s, int v) {
-    if (v >= 0 && v < 100) {
-        s += static_cast<char>('0' + v / 10);
-        s += static_cast<char>('0' + v % 10);
-    } else {
-        s += PadDecimal(v, 2);
-    }
-}
-
-// "%d" of a byte.
-void AppendDecimal(std::string& s, int v) {
-    if (v >= 100) s += static_cast<char>('0' + v / 100);
-    if (v >= 10) s += static_cast<char>('0' + v / 10 % 10);
-    s += static_cast<char>('0' + v % 10);
+// "%0.2d" of a number in 0..999, written at p; returns the end.
+char* PutTwoDigits(char* p, int v) {
+    if (v >= 100) *p++ = static_cast<char>('0' + v / 100);
+    *p++ = static_cast<char>('0' + v / 10 % 10);
+    *p++ = static_cast<char>('0' + v % 10);
+    return p;
 }
 
 unsigned Word(MeterRecord r, int at) {
@@ -163,8 +154,9 @@ void AppendValueText(std::string& text, MeterRecord r, bool base_only) {
         default: {
             // A counter, 0..9999: "%0.4d".
             const int counter = RecordCounter(r, base_only);
-            AppendTwoDigits(text, counter / 100);
-            AppendTwoDigits(text, counter % 100);
+            char digits[4];
+            PutTwoDigits(PutTwoDigits(digits, counter / 100), counter % 100);
+            text.append(digits, 4);
             return;
         }
     }
@@ -211,18 +203,25 @@ bool DecodeMeterRecordInto(std::string& text, MeterRecord r, std::string_view se
     if (r[10] != year || r[9] + 1 != month) return false;
     const char* answers = SelectorOf(r[0]);
     if (!answers || (std::string_view(answers) != "*" && selector != answers)) return false;
-    // dd.mm hh:mm (n), then a tab and the value.
-    text.clear();
-    AppendTwoDigits(text, r[8] + 1);
-    text += '.';
-    AppendTwoDigits(text, month);
-    text += ' ';
-    AppendTwoDigits(text, r[7]);
-    text += ':';
-    AppendTwoDigits(text, r[6]);
-    text += " (";
-    AppendDecimal(text, r[5]);
-    text += ")\t";
+    // dd.mm hh:mm (n), then a tab and the value; every number here is below 1000 (the month
+    // equals a byte plus one).
+    char stamp[32];
+    char* p = stamp;
+    p = PutTwoDigits(p, r[8] + 1);
+    *p++ = '.';
+    p = PutTwoDigits(p, month);
+    *p++ = ' ';
+    p = PutTwoDigits(p, r[7]);
+    *p++ = ':';
+    p = PutTwoDigits(p, r[6]);
+    *p++ = ' ';
+    *p++ = '(';
+    if (r[5] >= 100) *p++ = static_cast<char>('0' + r[5] / 100);
+    if (r[5] >= 10) *p++ = static_cast<char>('0' + r[5] / 10 % 10);
+    *p++ = static_cast<char>('0' + r[5] % 10);
+    *p++ = ')';
+    *p++ = '\t';
+    text.assign(stamp, p);
     AppendValueText(text, r, base_only);
     return true;
 }

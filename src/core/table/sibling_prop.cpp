@@ -18,16 +18,16 @@ char FoldAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
-// EqualsNoCase(key, name), rejecting most keys by their length or first letter first. Keys of
-// another length can only match through characters beyond ASCII.
+// EqualsNoCase(key, name), with ASCII compared here: lookups run for every row. Keys of another
+// length can only match through characters beyond ASCII.
 bool SameName(std::string_view key, std::string_view name, bool name_is_ascii) {
-    if (key.size() != name.size()) {
-        if (name_is_ascii && IsAscii(key)) return false;
-    } else if (!key.empty() && name_is_ascii && static_cast<unsigned char>(key[0]) < 0x80 &&
-               FoldAscii(key[0]) != FoldAscii(name[0])) {
-        return false;
+    if (!name_is_ascii) return EqualsNoCase(key, name);
+    if (key.size() != name.size()) return !IsAscii(key) && EqualsNoCase(key, name);
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        if (static_cast<unsigned char>(key[i]) >= 0x80) return EqualsNoCase(key, name);
+        if (FoldAscii(key[i]) != FoldAscii(name[i])) return false;
     }
-    return EqualsNoCase(key, name);
+    return true;
 }
 
 }  // namespace
