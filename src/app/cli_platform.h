@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,19 @@
 
 namespace zentyl::cli {
 
+// Raised by CliPlatform's constructor when its layer cannot be had (on Linux: the Qt module
+// beside the program is missing or does not load); what() is the line for the operator.
+class PlatformUnavailable : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // The platform layer a zentyl-cli run talks through, chosen when the program is built: the
-// Qt port and socket classes on Linux, the Win32 layer (no Qt at all) on Windows.
+// Qt port and socket classes on Linux (from a module the program opens, so that the other
+// commands start without Qt), the Win32 layer (no Qt at all) on Windows.
 class CliPlatform {
   public:
+    // Throws PlatformUnavailable.
     CliPlatform();
     ~CliPlatform();
     CliPlatform(const CliPlatform&) = delete;

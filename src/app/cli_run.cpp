@@ -3,6 +3,7 @@
 // operator watching a window, and prints the protocol as it grows.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,7 +129,13 @@ int RunTasks(const std::vector<std::string>& args) {
         std::fputs(kRunUsage, stderr);
         return 2;
     }
-    CliPlatform platform;
+    std::unique_ptr<CliPlatform> platform;
+    try {
+        platform = std::make_unique<CliPlatform>();
+    } catch (const PlatformUnavailable& e) {
+        std::fprintf(stderr, "zentyl-cli run: %s\n", e.what());
+        return kAutoModeTaskFailed;
+    }
 
     // A command-line run leaves the desktop program's recent-files list alone.
     HeadlessApp headless;
@@ -142,18 +149,18 @@ int RunTasks(const std::vector<std::string>& args) {
     RunState state;
     state.AutoMode = true;
     RunSession session(app, state,
-                       ExchangePlatform{platform.Port(), platform.Lister(), platform.Tcp()});
+                       ExchangePlatform{platform->Port(), platform->Lister(), platform->Tcp()});
     session.AutoRunKeys = parsed.keys;
     session.TraceTraffic = parsed.trace;
     if (parsed.ports_given) {
         session.PortOptions.replace = true;
         session.PortOptions.replacement = parsed.ports;
     }
-    platform.RouteStopTo(state.StopRequested);
+    platform->RouteStopTo(state.StopRequested);
 
     const AutoModeResult result = RunAutoMode(parsed.tasks, state, session.GetPump(),
                                               session.MakeAutoModeHooks(), AutoModeOptions{0, 100});
-    platform.ReleaseStop();
+    platform->ReleaseStop();
     for (const AutoTaskRecord& task : result.Tasks)
         PrintOutcome(task);
     if (result.Stopped) std::fputs("zentyl-cli run: stopped\n", stderr);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sim/sim_process.h"
+#include "tests/integration/cli/cli_copy.h"
 #include "tests/integration/faults/child_program.h"
 #include "tests/unit/model/temp_dir.h"
 
@@ -95,8 +96,7 @@ TEST_F(TraceReplay, ReplayedTraceGivesTheFieldRunAgain) {
 TEST_F(TraceReplay, SettingsFileTurnsTheTraceOn) {
     Put("net.dat", kNetwork);
     fs::create_directories(dir_ / "bin");
-    const fs::path cli_copy = dir_ / "bin" / "zentyl-cli";
-    fs::copy_file(ZENTYL_CLI_EXE, cli_copy);
+    const fs::path cli_copy = CopyCliInto(ZENTYL_CLI_EXE, dir_ / "bin");
     Put("bin/Zentyl.ini", "[Trace]\r\nENABLED=YES\r\n");
     sim::SimProcess sim(ZENTYL_SIM_EXE, {(dir_ / "net.dat").string()});
     ChildProgram cli(

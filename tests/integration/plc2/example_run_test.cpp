@@ -15,6 +15,7 @@
 #include "core/model/codepage.h"
 #include "core/model/task_reader.h"
 #include "sim/sim_network.h"
+#include "tests/integration/cli/cli_copy.h"
 #include "tests/integration/cli/run_program.h"
 #include "tests/integration/plc1/sim_watch.h"
 
@@ -70,7 +71,7 @@ class Plc2Example : public ::testing::Test {
         fs::create_directories(dir_ / "csv");
         // A copy of the program with its own settings file beside it, asking for the CSV
         // export after each run (the settings live in the program's folder).
-        fs::copy_file(ZENTYL_CLI_EXE, cli_);
+        CopyCliInto(ZENTYL_CLI_EXE, dir_ / "bin");
         std::ofstream(dir_ / "bin" / "Zentyl.ini", std::ios::binary)
             << "[AutoExportCSV]\r\nFOLDER=" << (dir_ / "csv").string() << "\r\n";
     }

@@ -12,6 +12,7 @@
 #include "core/model/file_io.h"
 #include "core/model/launch_history.h"
 #include "sim/sim_process.h"
+#include "tests/integration/cli/cli_copy.h"
 #include "tests/integration/cli/run_program.h"
 #include "tests/unit/model/temp_dir.h"
 
@@ -61,8 +62,7 @@ class CliRun : public TempDirTest {
         // the settings written there.
         std::filesystem::create_directories(dir_ / "bin");
         std::filesystem::create_directories(dir_ / "csv");
-        const auto cli = dir_ / "bin" / "zentyl-cli";
-        std::filesystem::copy_file(ZENTYL_CLI, cli);
+        const auto cli = CopyCliInto(ZENTYL_CLI, dir_ / "bin");
         Put("bin/Zentyl.ini", "[AutoExportCSV]\r\nFOLDER=" + (dir_ / "csv").string() + "\r\n");
         const ProgramResult run =
             RunProgram({cli.string(), "run", "--ports", sim.PtyPath("line1"), Task(task)}, dir_);
@@ -146,6 +146,68 @@ TEST_F(CliRun, ReadingsChosenInTheSimulatorReachTheTableAndTheCsv) {
             EXPECT_EQ(Values(rows[i]), expected[i]) << rows[i];
     }
 }
+
+// zentyl-cli links no Qt: `run` opens the Qt module from the program's own folder. Without a
+// loadable module there, a run says so and ends before it touches the task; reading a task
+// needs no module at all.
+enum class ModuleBeside { Copied, Missing, NotALibrary, Foreign };
+
+struct ModuleCase {
+    const char* name;
+    ModuleBeside module;
+    int exit_code;
+    const char* error;  // nullptr: the run reads the meters
+};
+
+class CliQtModule : public CliRun, public ::testing::WithParamInterface<ModuleCase> {};
+
+TEST_P(CliQtModule, RunOpensTheModuleBesideTheProgramOrSaysItCannot) {
+    const ModuleCase& c = GetParam();
+    Put("net.dat", kQuickNetwork);
+    std::filesystem::create_directories(dir_ / "bin");
+    const auto cli = dir_ / "bin" / "zentyl-cli";
+    std::filesystem::copy_file(ZENTYL_CLI, cli);
+    if (c.module == ModuleBeside::Copied)
+        std::filesystem::copy_file(
+            std::filesystem::path(ZENTYL_CLI).parent_path() / cli::kQtModuleName,
+            dir_ / "bin" / cli::kQtModuleName);
+    if (c.module == ModuleBeside::Foreign)
+        std::filesystem::copy_file(FOREIGN_MODULE, dir_ / "bin" / cli::kQtModuleName);
+    if (c.module == ModuleBeside::NotALibrary)
+        Put(std::string("bin/") + cli::kQtModuleName, "not a library\n");
+    sim::SimProcess sim(ZENTYL_SIM_EXE, {Task("net.dat")});
+
+    const ProgramResult run =
+        RunProgram({cli.string(), "run", "--ports", sim.PtyPath("line1"), Task("net.dat")}, dir_);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.out << run.err;
+    if (c.error != nullptr) {
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(Get("net.dat"), kQuickNetwork) << "the task is not touched";
+        EXPECT_TRUE(ReadLaunchHistory(dir_).empty());
+    } else {
+        EXPECT_NE(run.out.find("Концентратор 2FFF, счётчик 101, получено"), std::string::npos)
+            << run.out;
+    }
+    const ProgramResult inventory = RunProgram({cli.string(), "inventory", Task("net.dat")}, dir_);
+    EXPECT_EQ(inventory.exit_code, 0) << inventory.err;
+    EXPECT_NE(inventory.out.find("Обнаружено различных объектов"), std::string::npos)
+        << inventory.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, CliQtModule,
+    ::testing::Values(
+        ModuleCase{"ModuleBesideTheProgram", ModuleBeside::Copied, 0, nullptr},
+        ModuleCase{"NoModuleBesideTheProgram", ModuleBeside::Missing, 1,
+                   "zentyl-cli run: Не найден модуль связи zentyl-cli-qt.so рядом с программой.\n"},
+        ModuleCase{"ModuleThatIsNoLibrary", ModuleBeside::NotALibrary, 1,
+                   "zentyl-cli run: Не загружается модуль связи zentyl-cli-qt.so рядом с "
+                   "программой: "},
+        ModuleCase{"ModuleOfAnotherKind", ModuleBeside::Foreign, 1,
+                   "zentyl-cli run: Не подходит модуль связи zentyl-cli-qt.so рядом с программой: "
+                   "он от другой сборки программы.\n"}),
+    [](const auto& info) { return info.param.name; });
 
 struct CliCase {
     const char* name;
