@@ -63,14 +63,18 @@ std::vector<std::string> ColumnLetters(int count) {
     return letters;
 }
 
+bool IsCalcColumn(const DataTable& table, int c) {
+    const TNode* column = table.ColumnObject(c);
+    return column && column->GetProp("VALUE", "") == "CALC";
+}
+
 // Which columns the CALC expressions name (any name token equal to a column letter): for each
 // column, the first CALC column that names it, or -1.
 std::vector<int> FirstReaders(const DataTable& table, const std::vector<std::string>& letters) {
     std::vector<int> first(letters.size(), -1);
     for (int p = 0; p < table.ColumnCount(); ++p) {
-        const TNode* column = table.ColumnObject(p);
-        if (!column || column->GetProp("VALUE", "") != "CALC") continue;
-        const std::string expression = column->GetProp("FILTER", "");
+        if (!IsCalcColumn(table, p)) continue;
+        const std::string expression = table.ColumnObject(p)->GetProp("FILTER", "");
         CalcTokenizer tokens(expression);
         try {
             for (tokens.Next(); tokens.Token != CalcToken::End; tokens.Next()) {
@@ -86,11 +90,6 @@ std::vector<int> FirstReaders(const DataTable& table, const std::vector<std::str
     return first;
 }
 
-bool IsCalcColumn(const DataTable& table, int c) {
-    const TNode* column = table.ColumnObject(c);
-    return column && column->GetProp("VALUE", "") == "CALC";
-}
-
 // The cells as CALC expressions see them (the value after the first tab, 0 when not a number),
 // converted once per recalculation and kept up to date as CALC columns fill. Only the columns
 // some expression names are converted: the others cannot change a result. A CALC column's text
@@ -98,7 +97,7 @@ bool IsCalcColumn(const DataTable& table, int c) {
 // to its right see its new values).
 class CellValues {
   public:
-    explicit CellValues(const DataTable& table, const std::vector<std::string>& letters)
+    CellValues(const DataTable& table, const std::vector<std::string>& letters)
         : columns_(static_cast<std::size_t>(table.ColumnCount())),
           named_(columns_, false),
           values_(columns_ * static_cast<std::size_t>(table.RowCount())) {
@@ -226,10 +225,9 @@ void CalcColumns(TableEnv& env, const std::vector<RowFacts>& facts) {
     const std::vector<std::string> letters = ColumnLetters(env.table.ColumnCount());
     std::optional<CellValues> values;
     for (int p = 0; p < env.table.ColumnCount(); ++p) {
-        TNode* column = env.table.ColumnObject(p);
-        if (!column || column->GetProp("VALUE", "") != "CALC") continue;
+        if (!IsCalcColumn(env.table, p)) continue;
         if (!values) values.emplace(env.table, letters);
-        CalcColumn(env, facts, *values, letters, p, *column);
+        CalcColumn(env, facts, *values, letters, p, *env.table.ColumnObject(p));
     }
 }
 
