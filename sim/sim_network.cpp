@@ -1,14 +1,11 @@
 #include "sim/sim_network.h"
 
-#include <poll.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
-#include <system_error>
 
 #include "core/platform/clock.h"
 
@@ -59,8 +56,10 @@ std::unique_ptr<SimNetwork> SimNetwork::Start(const NetworkConfig& config, SimOp
     }
     if (!config.tcp_devices.empty())
         net->tcp_ = std::make_unique<TcpDevices>(config.tcp_devices, started, wall, options.trace);
-    if (pipe(net->wake_) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
-    net->thread_ = std::thread([n = net.get()] { n->Run(); });
+    SimNetwork* n = net.get();
+    net->loop_.Start([n](std::vector<pollfd>& fds) { return n->Watch(fds); },
+                     [n](std::span<const pollfd> fds) { n->Serve(fds); },
+                     /*exact_timers=*/true);
     return net;
 }
 
@@ -69,25 +68,12 @@ SimNetwork::~SimNetwork() {
 }
 
 void SimNetwork::Stop() {
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        stopping_ = true;
-    }
-    if (wake_[1] >= 0) {
-        const char c = 'x';
-        [[maybe_unused]] const auto n = write(wake_[1], &c, 1);
-    }
-    if (thread_.joinable()) thread_.join();
+    if (!loop_.Stop()) return;
     if (tcp_) tcp_->Stop();
     std::lock_guard lock(mutex_);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         RemoveLink(i);
         lines_[i].pty->Close();
-    }
-    for (int& fd : wake_) {
-        if (fd >= 0) close(fd);
-        fd = -1;
     }
 }
 
@@ -101,61 +87,37 @@ void SimNetwork::RemoveLink(std::size_t index) {
     }
 }
 
-void SimNetwork::Run() {
-    // Wake as close to each byte's wire time as the kernel allows.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-    std::vector<pollfd> fds;
-    std::vector<std::size_t> owners;
-    for (;;) {
-        fds.assign(1, pollfd{wake_[0], POLLIN, 0});
-        owners.clear();
-        std::int64_t next_due = -1;
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) return;
-            for (std::size_t i = 0; i < lines_.size(); ++i) {
-                if (lines_[i].vanished) continue;
-                fds.push_back(pollfd{lines_[i].pty->MasterFd(), POLLIN, 0});
-                owners.push_back(i);
-                const Line& l = lines_[i];
-                if (const auto due = l.modem ? l.modem->NextDue() : l.engine->NextDue()) {
-                    next_due = next_due < 0 ? *due : std::min(next_due, *due);
-                }
-            }
+std::int64_t SimNetwork::Watch(std::vector<pollfd>& fds) {
+    owners_.clear();
+    std::int64_t next_due = -1;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Line& l = lines_[i];
+        if (l.vanished) continue;
+        fds.push_back(pollfd{l.pty->MasterFd(), POLLIN, 0});
+        owners_.push_back(i);
+        if (const auto due = l.modem ? l.modem->NextDue() : l.engine->NextDue()) {
+            next_due = next_due < 0 ? *due : std::min(next_due, *due);
         }
-        {
-            // The DTR of a pseudo-terminal is seen only by looking: watch it during a call.
-            std::lock_guard lock(mutex_);
-            for (const Line& l : lines_) {
-                if (l.modem && l.modem->InCall() && !l.vanished) {
-                    const std::int64_t soon = MonotonicNs() + 20'000'000;
-                    next_due = next_due < 0 ? soon : std::min(next_due, soon);
-                }
-            }
+        // The DTR of a pseudo-terminal is seen only by looking: watch it during a call.
+        if (l.modem && l.modem->InCall()) {
+            const std::int64_t soon = MonotonicNs() + 20'000'000;
+            next_due = next_due < 0 ? soon : std::min(next_due, soon);
         }
-        timespec wait{};
-        timespec* timeout = nullptr;
-        if (next_due >= 0) {
-            const std::int64_t ns = std::max<std::int64_t>(0, next_due - MonotonicNs());
-            wait.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-            wait.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-            timeout = &wait;
-        }
-        const int ready = ppoll(fds.data(), fds.size(), timeout, nullptr);
-        if (ready < 0 && errno != EINTR) return;
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        const std::int64_t now = MonotonicNs();
-        for (std::size_t k = 1; k < fds.size(); ++k) {
-            if (fds[k].revents & POLLIN) ServeReadable(lines_[owners[k - 1]], now);
-        }
-        for (Line& l : lines_) {
-            if (l.modem && !l.vanished && l.modem->InCall() && l.pty->ClientDroppedDtr())
-                l.modem->DropDtr(now);
-        }
-        for (std::size_t i = 0; i < lines_.size(); ++i)
-            Flush(lines_[i], i, MonotonicNs());
     }
+    return next_due;
+}
+
+void SimNetwork::Serve(std::span<const pollfd> fds) {
+    const std::int64_t now = MonotonicNs();
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+        if (fds[k].revents & POLLIN) ServeReadable(lines_[owners_[k]], now);
+    }
+    for (Line& l : lines_) {
+        if (l.modem && !l.vanished && l.modem->InCall() && l.pty->ClientDroppedDtr())
+            l.modem->DropDtr(now);
+    }
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        Flush(lines_[i], i, MonotonicNs());
 }
 
 void SimNetwork::ServeReadable(Line& line, std::int64_t now_ns) {

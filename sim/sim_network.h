@@ -6,15 +6,16 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "sim/concentrator.h"
 #include "sim/gsm_modem.h"
 #include "sim/line_engine.h"
 #include "sim/pty_line.h"
+#include "sim/serving_loop.h"
 #include "sim/sim_config.h"
 #include "sim/tcp_devices.h"
 
@@ -77,7 +78,8 @@ class SimNetwork {
     };
 
     SimNetwork() = default;
-    void Run();
+    std::int64_t Watch(std::vector<pollfd>& fds);
+    void Serve(std::span<const pollfd> fds);
     void ServeReadable(Line& line, std::int64_t now_ns);
     void Flush(Line& line, std::size_t index, std::int64_t now_ns);
     std::size_t IndexOf(std::string_view line) const;
@@ -86,10 +88,9 @@ class SimNetwork {
     std::vector<SimLineInfo> infos_;
     std::vector<std::string> not_served_;
     std::vector<Line> lines_;
+    std::vector<std::size_t> owners_;  // the line of each watched descriptor
     mutable std::mutex mutex_;
-    int wake_[2] = {-1, -1};
-    bool stopping_ = false;
-    std::thread thread_;
+    ServingLoop loop_{mutex_};
     std::unique_ptr<TcpDevices> tcp_;
 };
 

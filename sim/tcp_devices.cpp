@@ -77,8 +77,8 @@ TcpDevices::TcpDevices(const std::vector<TcpDeviceConfig>& devices, DateTime sta
         endpoints_.push_back({config.name, port});
         served_.push_back(std::move(s));
     }
-    if (pipe(wake_) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
-    thread_ = std::thread([this] { Run(); });
+    loop_.Start([this](std::vector<pollfd>& fds) { return Watch(fds); },
+                [this](std::span<const pollfd> fds) { Serve(fds); });
 }
 
 TcpDevices::~TcpDevices() {
@@ -86,77 +86,46 @@ TcpDevices::~TcpDevices() {
 }
 
 void TcpDevices::Stop() {
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        stopping_ = true;
-    }
-    if (wake_[1] >= 0) {
-        const char c = 'x';
-        [[maybe_unused]] const auto n = write(wake_[1], &c, 1);
-    }
-    if (thread_.joinable()) thread_.join();
+    if (!loop_.Stop()) return;
     std::lock_guard lock(mutex_);
     for (Served& s : served_) {
         Drop(s, false);
         if (s.listener >= 0) close(s.listener);
         s.listener = -1;
     }
-    for (int& fd : wake_) {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
 }
 
-void TcpDevices::Run() {
-    std::vector<pollfd> fds;
-    std::vector<std::pair<std::size_t, bool>> owners;  // device, is the client socket
-    for (;;) {
-        fds.assign(1, pollfd{wake_[0], POLLIN, 0});
-        owners.clear();
-        std::int64_t next_due = -1;
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_) return;
-            for (std::size_t i = 0; i < served_.size(); ++i) {
-                Served& s = served_[i];
-                if (s.listener >= 0) {
-                    fds.push_back(pollfd{s.listener, POLLIN, 0});
-                    owners.emplace_back(i, false);
-                }
-                if (s.client < 0) continue;
-                fds.push_back(pollfd{s.client, POLLIN, 0});
-                owners.emplace_back(i, true);
-                std::optional<std::int64_t> due = s.device->NextDue();
-                if (!s.backlog.empty())
-                    due = due ? std::min(*due, s.next_trickle_ns) : s.next_trickle_ns;
-                if (due) next_due = next_due < 0 ? *due : std::min(next_due, *due);
-            }
+std::int64_t TcpDevices::Watch(std::vector<pollfd>& fds) {
+    owners_.clear();
+    std::int64_t next_due = -1;
+    for (std::size_t i = 0; i < served_.size(); ++i) {
+        Served& s = served_[i];
+        if (s.listener >= 0) {
+            fds.push_back(pollfd{s.listener, POLLIN, 0});
+            owners_.emplace_back(i, false);
         }
-        timespec wait{};
-        timespec* timeout = nullptr;
-        if (next_due >= 0) {
-            const std::int64_t ns = std::max<std::int64_t>(0, next_due - MonotonicNs());
-            wait.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-            wait.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-            timeout = &wait;
-        }
-        const int ready = ppoll(fds.data(), fds.size(), timeout, nullptr);
-        if (ready < 0 && errno != EINTR) return;
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        for (std::size_t k = 1; k < fds.size(); ++k) {
-            if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            Served& s = served_[owners[k - 1].first];
-            if (owners[k - 1].second) {
-                if (s.client == fds[k].fd) ReadClient(s, MonotonicNs());
-            } else {
-                Accept(s);
-            }
-        }
-        for (Served& s : served_)
-            if (s.client >= 0) WriteDue(s, MonotonicNs());
+        if (s.client < 0) continue;
+        fds.push_back(pollfd{s.client, POLLIN, 0});
+        owners_.emplace_back(i, true);
+        std::optional<std::int64_t> due = s.device->NextDue();
+        if (!s.backlog.empty()) due = due ? std::min(*due, s.next_trickle_ns) : s.next_trickle_ns;
+        if (due) next_due = next_due < 0 ? *due : std::min(next_due, *due);
     }
+    return next_due;
+}
+
+void TcpDevices::Serve(std::span<const pollfd> fds) {
+    for (std::size_t k = 0; k < fds.size(); ++k) {
+        if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        Served& s = served_[owners_[k].first];
+        if (owners_[k].second) {
+            if (s.client == fds[k].fd) ReadClient(s, MonotonicNs());
+        } else {
+            Accept(s);
+        }
+    }
+    for (Served& s : served_)
+        if (s.client >= 0) WriteDue(s, MonotonicNs());
 }
 
 void TcpDevices::Accept(Served& s) {

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "sim/gate_device.h"
+#include "sim/serving_loop.h"
 #include "sim/sim_config.h"
 
 namespace zentyl::sim {
@@ -47,7 +49,8 @@ class TcpDevices {
         std::int64_t next_trickle_ns = 0;
     };
 
-    void Run();
+    std::int64_t Watch(std::vector<pollfd>& fds);
+    void Serve(std::span<const pollfd> fds);
     void Accept(Served& s);
     void ReadClient(Served& s, std::int64_t now_ns);
     void WriteDue(Served& s, std::int64_t now_ns);
@@ -56,10 +59,9 @@ class TcpDevices {
 
     std::vector<TcpEndpoint> endpoints_;
     std::vector<Served> served_;
+    std::vector<std::pair<std::size_t, bool>> owners_;  // device, is the client socket
     mutable std::mutex mutex_;
-    int wake_[2] = {-1, -1};
-    bool stopping_ = false;
-    std::thread thread_;
+    ServingLoop loop_{mutex_};
 };
 
 }  // namespace zentyl::sim

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace zentyl {
 namespace {
@@ -20,17 +21,19 @@ constexpr std::array<char16_t, 128> kHigh = {
     0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
 
-void AppendUtf8(std::string& out, char32_t cp) {
+// Writes the UTF-8 form of cp at p; returns the end.
+char* PutUtf8(char* p, char32_t cp) {
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
+        *p++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *p++ = static_cast<char>(0xC0 | (cp >> 6));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        *p++ = static_cast<char>(0xE0 | (cp >> 12));
+        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return p;
 }
 
 // Reverse table for the two-byte and three-byte forms, built once.
@@ -65,21 +68,26 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
 }
 
 void AppendCp1251AsUtf8(std::string& out, std::string_view bytes) {
-    std::size_t ascii = 0;
-    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80)
-        ++ascii;
+    const std::size_t ascii = AsciiPrefix(bytes);
     if (ascii == bytes.size()) {
         out.append(bytes);
         return;
     }
-    out.append(bytes.substr(0, ascii));
-    for (unsigned char b : bytes.substr(ascii)) {
+    // Room for the longest form (three bytes a character), cut to what was written: no append
+    // per character.
+    const std::size_t start = out.size();
+    out.resize(start + ascii + (bytes.size() - ascii) * 3);
+    char* p = out.data() + start;
+    std::memcpy(p, bytes.data(), ascii);
+    p += ascii;
+    for (const unsigned char b : bytes.substr(ascii)) {
         if (b < 0x80) {
-            out += static_cast<char>(b);
+            *p++ = static_cast<char>(b);
         } else {
-            AppendUtf8(out, kHigh[b - 0x80]);
+            p = PutUtf8(p, kHigh[b - 0x80]);
         }
     }
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 std::string Utf8ToCp1251(std::string_view text) {
@@ -89,20 +97,23 @@ std::string Utf8ToCp1251(std::string_view text) {
 }
 
 void AppendUtf8AsCp1251(std::string& out, std::string_view text) {
-    std::size_t ascii = 0;
-    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80)
-        ++ascii;
+    const std::size_t ascii = AsciiPrefix(text);
     if (ascii == text.size()) {
         out.append(text);
         return;
     }
     const Reverse& rev = ReverseTable();
-    out.append(text.substr(0, ascii));
+    // Never more bytes than the text has: room made once, cut to what was written.
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char* p = out.data() + start;
+    std::memcpy(p, text.data(), ascii);
+    p += ascii;
     const std::size_t n = text.size();
     for (std::size_t i = ascii; i < n;) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
-            out += static_cast<char>(b);
+            *p++ = static_cast<char>(b);
             ++i;
             continue;
         }
@@ -115,14 +126,15 @@ void AppendUtf8AsCp1251(std::string& out, std::string_view text) {
             cp = (cp << 6) | (c & 0x3F);
         }
         if (!ok) {
-            out += '?';
+            *p++ = '?';
             ++i;
             continue;
         }
         const int mapped = rev.Lookup(cp);
-        out += mapped < 0 ? '?' : static_cast<char>(mapped);
+        *p++ = mapped < 0 ? '?' : static_cast<char>(mapped);
         i += len;
     }
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 }  // namespace zentyl

@@ -278,7 +278,9 @@ AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(ResolveLinks(std::
         }
         return;
     }
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+    // Callers hand over whole texts or large pieces of one: they go to the file as they are,
+    // without another copy into a stream buffer.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {

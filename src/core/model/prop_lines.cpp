@@ -49,21 +49,6 @@ void PropLines::Free(char* block) {
     ::operator delete(block);
 }
 
-const std::shared_ptr<const std::string>& PropLines::Bytes() const {
-    return *std::launder(reinterpret_cast<const SharedBytes*>(block_ + kHeaderBytes));
-}
-
-std::string_view PropLines::operator[](std::size_t i) const {
-    if (Shared()) {
-        const auto* spans =
-            reinterpret_cast<const std::uint32_t*>(block_ + kHeaderBytes + sizeof(SharedBytes));
-        return std::string_view(*Bytes()).substr(spans[2 * i], spans[2 * i + 1] - spans[2 * i]);
-    }
-    const std::uint32_t* ends = Ends();
-    const std::uint32_t from = i == 0 ? 0 : ends[i - 1];
-    return {Text() + from, ends[i] - from};
-}
-
 PropLines::PropLines(std::initializer_list<std::string_view> lines) {
     AssignRange(lines);
 }

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,7 +97,18 @@ class PropLines {
 
     std::size_t size() const { return block_ ? Head().count : 0; }
     bool empty() const { return size() == 0; }
-    std::string_view operator[](std::size_t i) const;
+    // Inline: the writer and every property lookup read lines through it.
+    std::string_view operator[](std::size_t i) const {
+        const auto* offsets = reinterpret_cast<const std::uint32_t*>(block_ + sizeof(Header));
+        if (Head().shared != 0) {
+            offsets = reinterpret_cast<const std::uint32_t*>(block_ + sizeof(Header) +
+                                                             sizeof(SharedBytes));
+            return {Bytes()->data() + offsets[2 * i], offsets[2 * i + 1] - offsets[2 * i]};
+        }
+        const std::uint32_t from = i == 0 ? 0 : offsets[i - 1];
+        return {block_ + sizeof(Header) + std::size_t{Head().line_capacity} * 4 + from,
+                offsets[i] - from};
+    }
     std::string_view front() const { return (*this)[0]; }
     std::string_view back() const { return (*this)[size() - 1]; }
     const_iterator begin() const { return {this, 0}; }
@@ -138,8 +150,12 @@ class PropLines {
         std::uint32_t text_capacity;
         std::uint32_t shared;
     };
+    static_assert(sizeof(Header) == 16);
+    using SharedBytes = std::shared_ptr<const std::string>;
     bool Shared() const { return block_ && Head().shared != 0; }
-    const std::shared_ptr<const std::string>& Bytes() const;
+    const SharedBytes& Bytes() const {
+        return *std::launder(reinterpret_cast<const SharedBytes*>(block_ + sizeof(Header)));
+    }
     // Copies shared lines into an owned block before a change.
     void Own();
     static void Free(char* block);

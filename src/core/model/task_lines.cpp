@@ -104,9 +104,7 @@ PropLines PropsFromBytes(std::string_view raw, const std::shared_ptr<const std::
     PropLines props;
     const std::string_view text = PreparedBytes(raw);
     if (text.empty()) return props;
-    if (bytes != nullptr && std::all_of(text.begin(), text.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x80;
-        })) {
+    if (bytes != nullptr && AsciiPrefix(text) == text.size()) {
         thread_local std::vector<std::uint32_t> spans;
         spans.clear();
         const char* base = (*bytes)->data();

@@ -35,38 +35,49 @@ constexpr std::array<Rename, 17> kRenames = {{
     {"SET_CLEAR_ST", "FORMAT"},
 }};
 
-// One pass over the bytes: whether any old text occurs at all. Most files need no upgrade, so
-// this must cost little more than reading them: each old text is looked for only where one of
-// its letters that hexadecimal data never contains stands.
+// Whether any old text occurs at all. Most files need no upgrade, so this must cost little
+// more than reading them: each old text is looked for only where one of its letters that stored
+// data hardly ever holds stands ("_", "W", "V", "O": never in hexadecimal data, rare in keys),
+// and those letters are found with memchr, one letter at a time.
 struct Anchor {
     char letter;
     std::size_t offset;
 };
 
-Anchor AnchorOf(std::string_view text) {
-    for (char preferred : {'_', 'W', 'G', 'R'}) {
-        const std::size_t at = text.find(preferred);
-        if (at != std::string_view::npos) return {preferred, at};
+constexpr std::array<char, 4> kAnchorLetters = {'_', 'W', 'V', 'O'};
+
+constexpr Anchor AnchorOf(std::string_view text) {
+    for (const char letter : kAnchorLetters) {
+        const std::size_t at = text.find(letter);
+        if (at != std::string_view::npos) return {letter, at};
     }
-    return {text[0], 0};
+    return {'\0', 0};
 }
 
-bool AnyOldText(std::string_view bytes) {
-    std::array<std::uint32_t, 256> by_letter{};
-    std::array<std::size_t, kRenames.size()> offsets{};
-    for (std::size_t k = 0; k < kRenames.size(); ++k) {
-        const Anchor a = AnchorOf(kRenames[k].from);
-        by_letter[static_cast<unsigned char>(a.letter)] |= 1u << k;
-        offsets[k] = a.offset;
+constexpr std::array<Anchor, kRenames.size()> kAnchors = [] {
+    std::array<Anchor, kRenames.size()> anchors{};
+    for (std::size_t k = 0; k < kRenames.size(); ++k)
+        anchors[k] = AnchorOf(kRenames[k].from);
+    return anchors;
+}();
+
+constexpr bool EveryOldTextAnchored() {
+    for (const Anchor& a : kAnchors) {
+        if (a.letter == '\0') return false;
     }
-    const std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint32_t set = by_letter[static_cast<unsigned char>(bytes[i])];
-        if (!set) continue;
-        for (std::size_t k = 0; set; ++k, set >>= 1) {
-            if (!(set & 1) || i < offsets[k]) continue;
-            const std::string_view from = kRenames[k].from;
-            if (bytes.substr(i - offsets[k], from.size()) == from) return true;
+    return true;
+}
+static_assert(EveryOldTextAnchored(), "an old text without an anchor letter would be missed");
+
+bool AnyOldText(std::string_view bytes) {
+    for (const char letter : kAnchorLetters) {
+        for (std::size_t i = bytes.find(letter); i != std::string_view::npos;
+             i = bytes.find(letter, i + 1)) {
+            for (std::size_t k = 0; k < kRenames.size(); ++k) {
+                if (kAnchors[k].letter != letter || i < kAnchors[k].offset) continue;
+                const std::string_view from = kRenames[k].from;
+                if (bytes.substr(i - kAnchors[k].offset, from.size()) == from) return true;
+            }
         }
     }
     return false;

@@ -14,13 +14,30 @@
 namespace zentyl {
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr std::string_view kInsert = "INSERT_STRING";
+
+// Whether the line holds "INSERT_STRING", looked for from its "_" (rare in stored data).
+bool MentionsInsert(std::string_view raw) {
+    constexpr std::size_t kUnderscore = 6;
+    for (std::size_t p = raw.find('_', kUnderscore); p != std::string_view::npos;
+         p = raw.find('_', p + 1)) {
+        if (raw.substr(p - kUnderscore, kInsert.size()) == kInsert) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 TaskFileLines::TaskFileLines(std::string bytes)
     : bytes_(std::make_shared<const std::string>(std::move(bytes))) {
     const std::string_view all = *bytes_;
     // Lines are kept as 32-bit offsets; a task file is at most 1 GiB (ReadTaskFileBytes).
     if (all.size() >= kCleaned) throw TaskReadError("файл задания слишком велик");
-    // Sized once: a large task has hundreds of thousands of lines.
-    lines_.reserve(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')) + 1);
+    // A first guess of the line count instead of a counting pass over every byte; the index is
+    // cut to its size at the end.
+    lines_.reserve(all.size() / 64 + 1);
     std::vector<std::size_t> with_cr;
     std::size_t start = 0;
     while (start < all.size()) {
@@ -43,11 +60,13 @@ TaskFileLines::TaskFileLines(std::string bytes)
         cleaned_.push_back(std::move(s));
         lines_[i] = {kCleaned, static_cast<std::uint32_t>(cleaned_.size() - 1)};
     }
+    lines_.shrink_to_fit();
+    // One look over the whole file spares one per line; a line cleaned of a CR may hold the word
+    // only once cleaned.
+    may_include_ = !cleaned_.empty() || MentionsInsert(all);
 }
 
 namespace {
-
-constexpr std::string_view kInsert = "INSERT_STRING";
 
 // The first line of an included file, as read (up to LF or CR LF, lone CRs dropped); nullopt
 // when it runs past kMaxIncludedLineBytes.
@@ -117,21 +136,11 @@ void NoteInclusion(ReadContext& context, std::size_t line_index, const std::stri
                                                ": " + problem + "; " + std::string(outcome) + "."});
 }
 
-// Whether the line holds "INSERT_STRING", looked for from its "_" (rare in stored data).
-bool MentionsInsert(std::string_view raw) {
-    constexpr std::size_t kUnderscore = 6;
-    for (std::size_t p = raw.find('_', kUnderscore); p != std::string_view::npos;
-         p = raw.find('_', p + 1)) {
-        if (raw.substr(p - kUnderscore, kInsert.size()) == kInsert) return true;
-    }
-    return false;
-}
-
 // The property lines of an object line; `problem` tells why an included file was not taken.
 PropLines LineProps(const TaskFileLines& file, std::string_view raw, const fs::path& task_dir,
                     std::optional<std::string>& problem) {
     problem.reset();
-    if (!MentionsInsert(raw))
+    if (!file.MayInclude() || !MentionsInsert(raw))
         return PropsFromBytes(raw, file.InBytes(raw) ? &file.Bytes() : nullptr);
     std::string text = PreparedText(raw);
     problem = ApplyInclusion(text, task_dir);

@@ -39,6 +39,9 @@ class TaskFileLines {
     // The file's bytes, which the objects read from them share (PropLines); a line cleaned of
     // lone CRs lies outside them.
     const std::shared_ptr<const std::string>& Bytes() const { return bytes_; }
+    // Whether any line may name a file to include (INSERT_STRING); when not, no line needs the
+    // look for it.
+    bool MayInclude() const { return may_include_; }
     bool InBytes(std::string_view line) const {
         return line.data() >= bytes_->data() &&
                line.data() + line.size() <= bytes_->data() + bytes_->size();
@@ -56,6 +59,7 @@ class TaskFileLines {
     std::shared_ptr<const std::string> bytes_;
     std::vector<Span> lines_;
     std::vector<std::string> cleaned_;  // lines that had a lone CR removed
+    bool may_include_ = true;
 };
 
 // Something the reader noticed that the inventory reports (1-based line number).

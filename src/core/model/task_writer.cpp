@@ -1,6 +1,8 @@
 #include "core/model/task_writer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <unordered_set>
 
@@ -97,7 +99,7 @@ void AppendProperty(std::string& out, std::string_view line) {
         out.append(line);
         return;
     }
-    if (line.find_first_of("\r\n") == std::string_view::npos) {
+    if (std::none_of(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; })) {
         AppendUtf8AsCp1251(out, line);
         return;
     }
@@ -107,13 +109,57 @@ void AppendProperty(std::string& out, std::string_view line) {
     AppendUtf8AsCp1251(out, flat);
 }
 
+// Whether every byte is printable ASCII (0x20-0x7F): such a line is written as it is, with no
+// conversion and no line break to flatten.
+bool IsPlainLine(std::string_view s) {
+    return AsciiPrefix(s, 0x20) == s.size();
+}
+
 void AppendNodeLine(std::string& out, const TNode& node, int level) {
+    const PropLines& props = node.Props;
+    const std::size_t n = props.size();
+    // Most objects hold plain ASCII lines only (hexadecimal data, keys): their line is copied
+    // into room made once, without a conversion or an append per property.
+    std::size_t room = static_cast<std::size_t>(level) + kEmptyNodeText.size() + kCrLf.size();
+    bool plain = true;
+    for (std::size_t i = 0; i < n && plain; ++i) {
+        const std::string_view line = props[i];
+        room += line.size() + 2;
+        plain = IsPlainLine(line);
+    }
+    if (plain) {
+        const std::size_t start = out.size();
+        out.resize(start + room);
+        char* const first = out.data() + start;
+        char* p = first;
+        std::memset(p, '\t', static_cast<std::size_t>(level));
+        p += level;
+        char* const text = p;
+        for (std::size_t i = 0; i < n; ++i) {
+            // Trimmed so a stray blank cannot shift the indentation.
+            const std::string_view line = TrimView(props[i]);
+            if (line.empty()) continue;
+            std::memcpy(p, line.data(), line.size());
+            p += line.size();
+            if (i + 1 != n) {
+                std::memcpy(p, "; ", 2);
+                p += 2;
+            }
+        }
+        if (p == text) {
+            std::memcpy(p, kEmptyNodeText.data(), kEmptyNodeText.size());
+            p += kEmptyNodeText.size();
+        }
+        std::memcpy(p, kCrLf.data(), kCrLf.size());
+        p += kCrLf.size();
+        out.resize(static_cast<std::size_t>(p - out.data()));
+        return;
+    }
     out.append(static_cast<std::size_t>(level), '\t');
     bool any = false;
-    const std::size_t n = node.Props.size();
     for (std::size_t i = 0; i < n; ++i) {
         // Trimmed so a stray tab cannot shift the indentation.
-        const std::string_view line = TrimView(node.Props[i]);
+        const std::string_view line = TrimView(props[i]);
         if (line.empty()) continue;
         AppendProperty(out, line);
         any = true;
@@ -168,7 +214,7 @@ std::vector<int> WriteTreeTracked(const TNode& node, std::string& out, const Flu
             }
         }
         for (int i = parent.ChildCount() - 1; i >= 0; --i) {
-            if (skipped.count(parent.Child(i)) == 0)
+            if (skipped.empty() || skipped.count(parent.Child(i)) == 0)
                 stack.push_back({parent.Child(i), level, depth});
         }
     };

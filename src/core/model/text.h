@@ -8,7 +8,15 @@
 namespace zentyl {
 
 // Removes leading and trailing characters of code 32 or below (tabs, blanks, control bytes).
-std::string_view TrimView(std::string_view s);
+// Inline: the reader and the writer call it for every property of a large task.
+inline std::string_view TrimView(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32)
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
+        --e;
+    return s.substr(b, e - b);
+}
 inline std::string Trim(std::string_view s) {
     return std::string(TrimView(s));
 }

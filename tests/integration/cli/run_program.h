@@ -53,4 +53,14 @@ inline ProgramResult RunProgram(const std::vector<std::string>& argv,
     return r;
 }
 
+// How many times `what` occurs in `text`, not overlapping.
+inline int CountOccurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + what.size())) {
+        ++n;
+    }
+    return n;
+}
+
 }  // namespace zentyl::testing

@@ -1,7 +1,8 @@
-// An operator's bad days, run for real: zentyl-cli against zentyl-sim over a pseudo-terminal,
-// with the simulator's fault triggers. Every scenario asserts the outcome, the protocol lines,
-// and that the saved task file holds every result the protocol says was read, and nothing
-// corrupted. New channels add rows to the table (a network text and the run's arguments).
+// An operator's bad days, run for real: zentyl-cli against zentyl-sim over a pseudo-terminal
+// (a local line or a GSM terminal) or sockets on 127.0.0.1, with the simulator's fault triggers.
+// Every scenario asserts the outcome, the protocol lines, and that the saved task file holds every
+// result the protocol says was read, and nothing corrupted. New channels add rows to the table (a
+// network text and the run's arguments).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,8 +53,40 @@ constexpr const char* kPlc2Network =
     "\t\t\tTYPE=SEGMENT; RUN=GET_ENERGY; PERIOD=DAY; REQ=27\r\n"
     "\t\t\tTYPE=SEGMENT; RUN=GET_POWER; PERIOD=DAY; REQ=26\r\n";
 
-std::string TaskText(const char* objects) {
-    return std::string("OBJECTS\r\n") + objects + "INTERFACE\r\nLOG\r\n";
+// Four PLC-I meters behind a GSM modem the terminal on the simulator's line dials; `remote`
+// adds keys of the modem (the simulator's SIM_DIAL and SIM_DROP among them).
+std::string GsmModemNetwork(const std::string& remote) {
+    return "\tTYPE=GSM_TERMINAL; SIM_LINE=line1; BAUDRATE=19200\r\n"
+           "\t\tTYPE=GSM_MODEM; NUMBER=8-900-000=00-01; MAXDIAL=3000; MAXIDLE=2000" +
+           remote +
+           "\r\n"
+           "\t\t\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F01; CHILD.TYPE=PLC_I_METER\r\n"
+           "\t\t\t\tADDR=101\r\n\t\t\t\tADDR=102\r\n\t\t\t\tADDR=103\r\n\t\t\t\tADDR=104\r\n";
+}
+
+// The same meters on the RS-485 port of a GSM gate.
+std::string GsmGateNetwork(const std::string& gate) {
+    return "\tTYPE=GSM_TERMINAL; SIM_LINE=line1; BAUDRATE=19200\r\n"
+           "\t\tTYPE=GSM_GATE; NUMBER=8-900-000=00-02; MAXDIAL=3000; MAXIDLE=2000" +
+           gate +
+           "\r\n"
+           "\t\t\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F01; MAXIDLE=300; CHILD.TYPE=PLC_I_METER\r\n"
+           "\t\t\t\tADDR=101\r\n\t\t\t\tADDR=102\r\n\t\t\t\tADDR=103\r\n\t\t\t\tADDR=104\r\n";
+}
+
+// The same meters behind a GPRS/TCP gate or modem on 127.0.0.1; PORT=0 is replaced by the port
+// the simulator took. `keys` adds keys of the channel object (SIM_TCP_FAULT among them).
+std::string TcpNetwork(bool gate, const std::string& keys) {
+    return std::string(gate ? "\tTYPE=GPRS/TCP_GATE" : "\tTYPE=GPRS/TCP_MODEM") +
+           "; IP=127.0.0.1; PORT=0" + (gate ? "; MAXIDLE=3000" : "; MAXIDLE=2000") + keys +
+           "\r\n"
+           "\t\tTYPE=PLC_I_CONCENTRATOR; ADDR=2F01; PORT=1; MAXIDLE=300; "
+           "CHILD.TYPE=PLC_I_METER\r\n"
+           "\t\t\tADDR=101\r\n\t\t\tADDR=102\r\n\t\t\tADDR=103\r\n\t\t\tADDR=104\r\n";
+}
+
+std::string TaskText(const std::string& objects) {
+    return "OBJECTS\r\n" + objects + "INTERFACE\r\nLOG\r\n";
 }
 
 // The protocol lines ("00012: i/o ...") of a text, in order.
@@ -118,7 +151,7 @@ void PrintTo(const Scenario& s, std::ostream* os);
 
 struct Scenario {
     const char* name;
-    const char* network;              // the OBJECTS of the task, also the simulated network
+    std::string network;              // the OBJECTS of the task, also the simulated network
     std::vector<std::string> faults;  // zentyl-sim --fault triggers
     int exit_code;                    // of zentyl-cli run
     int results;                      // results the protocol reports as read
@@ -131,10 +164,27 @@ void PrintTo(const Scenario& s, std::ostream* os) {
 
 class FaultRun : public TempDirTest {
   protected:
-    fs::path WriteTask(const char* objects) {
+    fs::path WriteTask(const std::string& objects) {
         const fs::path task = dir_ / "net.dat";
         Put("net.dat", TaskText(objects));
         return task;
+    }
+    // Points every GPRS/TCP channel of the task at the port the simulator serves it on (the
+    // ready line names them gate1, gate2, ..., modem1, ... in the order of the task).
+    void PointAtTcpDevices(const fs::path& task, const sim::SimProcess& sim) {
+        std::string text = Get("net.dat");
+        int gates = 0, modems = 0;
+        for (std::size_t at = text.find("TYPE=GPRS/TCP_"); at != std::string::npos;
+             at = text.find("TYPE=GPRS/TCP_", at + 1)) {
+            const bool gate = text.compare(at, 18, "TYPE=GPRS/TCP_GATE") == 0;
+            const std::string name =
+                gate ? "gate" + std::to_string(++gates) : "modem" + std::to_string(++modems);
+            const std::string endpoint = sim.PtyPath(name);  // 127.0.0.1:PORT
+            const std::size_t port = text.find("PORT=0;", at);
+            ASSERT_NE(port, std::string::npos) << name;
+            text.replace(port, 7, "PORT=" + endpoint.substr(endpoint.find(':') + 1) + ";");
+        }
+        Put(task.filename().string(), text);
     }
     std::unique_ptr<sim::SimProcess> StartSim(const fs::path& task,
                                               const std::vector<std::string>& faults) {
@@ -194,6 +244,7 @@ TEST_P(FaultScenarios, OutcomeProtocolAndSavedResults) {
     const Scenario& s = GetParam();
     const fs::path task = WriteTask(s.network);
     const auto sim = StartSim(task, s.faults);
+    PointAtTcpDevices(task, *sim);
     ChildProgram cli(RunArgs(*sim, task));
     EXPECT_EQ(cli.Wait(), s.exit_code) << cli.Out() << cli.Err();
     const std::string out = cli.Out();
@@ -209,6 +260,15 @@ const std::string kTooMany = "Слишком много ошибок, работ
 const std::string kLost =
     "ОШИБКА ... Связь с устройством потеряна, обмен прерван. (устройство отключено)";
 const std::string kDone = "Задание 'net.dat' выполнено.";
+const std::string kModemConnected = "Связь с GSM-модемом 8-900-000=00-01 установлена.";
+const std::string kModemNoCarrier =
+    "Нет несущей. Связь с GSM-модемом 8-900-000=00-01 в данный момент невозможна.";
+const std::string kModemSecondCall = "Попытка дозвона #2 из 2 на GSM-модем 8-900-000=00-01.";
+const std::string kModemExhausted = "Все попытки дозвона на GSM-модем 8-900-000=00-01 исчерпаны.";
+const std::string kNoAnswer = "нет ответа.";
+const std::string kTcpOpen = " открыт.";
+const std::string kTcpClosed = " закрыт.";
+const std::string kTcpLost = "ОШИБКА ... Связь с устройством потеряна, обмен прерван.";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, FaultScenarios,
@@ -241,7 +301,97 @@ INSTANTIATE_TEST_SUITE_P(
                  {kTimeout}},
         Scenario{"Plc2LateAnswers", kPlc2Network, {"late@GET_SEG_ANS/3"}, 3, 3, {kTimeout}},
         Scenario{"Plc2UnknownCode", kPlc2Network, {"unknown_code@GET_SEG_ANS/2"}, 3, 3, {kTimeout}},
-        Scenario{"Plc2LineVanishes", kPlc2Network, {"vanish@GET_SEG_ANS/4"}, 3, 3, {kLost}}),
+        Scenario{"Plc2LineVanishes", kPlc2Network, {"vanish@GET_SEG_ANS/4"}, 3, 3, {kLost}},
+        Scenario{
+            "GsmModemClean", GsmModemNetwork(""), {}, 0, 4, {kModemConnected, kDone, "Ошибок: 0"}},
+        // The call drops halfway: the meters the first call read are kept, the second call
+        // starts the concentrator over and reads them all.
+        Scenario{"GsmCallDropsMidExchangeAndIsDialledAgain",
+                 GsmModemNetwork("; ATTEMPTS=2; SIM_DROP=40"),
+                 {},
+                 0,
+                 4,
+                 {"NO CARRIER", kModemNoCarrier, kModemSecondCall, kDone}},
+        Scenario{"GsmCallDropsOnTheLastAttempt",
+                 GsmModemNetwork("; ATTEMPTS=1; SIM_DROP=40"),
+                 {},
+                 0,
+                 3,
+                 {"NO CARRIER", kModemNoCarrier, kModemExhausted, kDone}},
+        Scenario{"GsmNoAnswerToTheEnd",
+                 GsmModemNetwork("; ATTEMPTS=2; MAXDIAL=1000; SIM_DIAL=NO ANSWER"),
+                 {},
+                 0,
+                 0,
+                 {"Максимальное время дозвона до GSM-модема истекло.", kModemSecondCall,
+                  kModemExhausted, kDone}},
+        Scenario{"GsmBusyThenConnect",
+                 GsmModemNetwork("; ATTEMPTS=2; SIM_DIAL=BUSY,CONNECT"),
+                 {},
+                 0,
+                 4,
+                 {"BUSY", kModemSecondCall, kModemConnected, kDone}},
+        Scenario{
+            "GsmModemSilence", GsmModemNetwork(""), {"silence"}, 3, 0, {kTimeout, kTooMany, kDone}},
+        Scenario{
+            "GsmGateNoiseBursts", GsmGateNetwork(""), {"noise:30"}, 0, 4, {kDone, "Ошибок: 0"}},
+        Scenario{"GsmGateConcentratorSilent",
+                 GsmGateNetwork(""),
+                 {"silence"},
+                 3,
+                 0,
+                 {kNoAnswer, kTooMany, kDone}},
+        Scenario{"GsmGateCallDropsMidExchange",
+                 GsmGateNetwork("; ATTEMPTS=2; SIM_DROP=60"),
+                 {},
+                 0,
+                 4,
+                 {"NO CARRIER",
+                  "Нет несущей. Связь с GSM-шлюзом 8-900-000=00-02 в данный "
+                  "момент невозможна.",
+                  kDone}},
+        Scenario{"TcpGateClean", TcpNetwork(true, ""), {}, 0, 4, {kTcpOpen, kTcpClosed, kDone}},
+        Scenario{"TcpModemClean", TcpNetwork(false, ""), {}, 0, 4, {kTcpOpen, kTcpClosed, kDone}},
+        // Nothing can be sent. A gate's requests wait as long as its idle limit allows, so the
+        // timeouts and the idle limit fall due together and either may end the concentrator.
+        Scenario{"TcpGateConnectionRefused",
+                 TcpNetwork(true, "; SIM_TCP_FAULT=refuse"),
+                 {},
+                 3,
+                 0,
+                 {" не отвечает.", "Начинаем обмен с концентратором 2F01", kTcpClosed, kDone}},
+        Scenario{"TcpModemConnectionRefused",
+                 TcpNetwork(false, "; SIM_TCP_FAULT=refuse"),
+                 {},
+                 3,
+                 0,
+                 {" не отвечает.", kTimeout, kTooMany, kTcpClosed, kDone}},
+        Scenario{"TcpConnectionResetMidExchange",
+                 TcpNetwork(false, "; SIM_TCP_FAULT=reset:300"),
+                 {},
+                 3,
+                 1,
+                 {kTcpLost, kTooMany, kTcpClosed, kDone}},
+        Scenario{"TcpSilentModem",
+                 TcpNetwork(false, "; SIM_TCP_FAULT=silent"),
+                 {},
+                 3,
+                 0,
+                 {kTimeout, kTooMany, kTcpClosed, kDone}},
+        Scenario{"TcpGateTrickledAnswers",
+                 TcpNetwork(true, "; SIM_TCP_FAULT=trickle:1"),
+                 {},
+                 0,
+                 4,
+                 {kDone, "Ошибок: 0"}},
+        Scenario{"TcpGateAnswersOutOfOrder",
+                 TcpNetwork(true, "; SIM_TCP_FAULT=reorder"),
+                 {},
+                 0,
+                 4,
+                 {kDone, "Ошибок: 0"}},
+        // The gate finds no answer in the damaged bytes and says so with its empty answer.
+        Scenario{"TcpGateBadCrc", TcpNetwork(true, ""), {"bad_crc/2"}, 3, 2, {kNoAnswer, kDone}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Stop (SIGINT, as Ctrl+C) at points chosen by a fixed list of seeds: whatever was read before

@@ -54,12 +54,7 @@ class Plc2CliTest : public ::testing::Test {
         return root;
     }
     static int Count(const std::string& text, const std::string& what) {
-        int n = 0;
-        for (std::size_t at = text.find(what); at != std::string::npos;
-             at = text.find(what, at + what.size())) {
-            ++n;
-        }
-        return n;
+        return CountOccurrences(text, what);
     }
 
     fs::path dir_;

@@ -40,6 +40,33 @@ const MigrateCase kMigrateCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, TaskMigrate, ::testing::ValuesIn(kMigrateCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The check for old texts skips a file that needs no upgrade in one fast pass; it must still
+// find each old text at the very start of a file, deep inside a long line of data and at the
+// very end, and not take a near miss for one.
+TEST(TaskMigrate, EveryOldTextIsFoundWhereverItStands) {
+    const char* const kOld[] = {"PLC_CONCENTRATOR",  "PLC_METER",     "TIMEAUTOSWITCH",
+                                "DAYLIGHTSAVING",    "SET_CLEARST",   "SET_CLEARLP",
+                                "SET_CLEARDEVFILE",  "CONFIRM",       "SET_NODE_LIST",
+                                "ADD_NODE_LIST",     "SET_NODE_TREE", "ADD_NODE_TREE",
+                                "SET_NODE_CLUSTERS", "SET_ADD_NODE",  "SET_DEL_NODE",
+                                "SET_REPLACE_ID",    "SET_CLEAR_ST"};
+    const std::string data = "\t\tTYPE=SEGMENT; ANS=" + std::string(300, 'F') + "0A; REQ=";
+    for (const char* old : kOld) {
+        for (const std::string& before :
+             {std::string(old) + "\n" + data, data + old + "\n" + data, data + old}) {
+            std::string bytes = before;
+            EXPECT_TRUE(MigrateTaskBytes(bytes)) << old << " in " << before.size() << " bytes";
+            EXPECT_NE(bytes.find(old), before.find(old)) << old;
+        }
+        // The old text cut short by one letter at either end is no old text.
+        const std::string_view whole = old;
+        for (const std::string_view part : {whole.substr(1), whole.substr(0, whole.size() - 1)}) {
+            std::string bytes = data + std::string(part) + "\r\n";
+            EXPECT_FALSE(MigrateTaskBytes(bytes)) << part;
+        }
+    }
+}
+
 TEST(TaskMigrateFile, ReadOnlyAndUnchangedFilesAreNotTouched) {
     const auto dir = testing::ProcessTempPath("zentyl-migrate-test");
     std::filesystem::remove_all(dir);

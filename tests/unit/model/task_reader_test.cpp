@@ -21,6 +21,22 @@ TaskTrees ReadText(std::string_view utf8, const std::filesystem::path& dir = {})
     return ReadTaskSections(lines, dir);
 }
 
+// The line index starts from a guess of the line count: a file of many short lines grows it,
+// and every line keeps its place; a last line without LF keeps its CR dropped as a lone one.
+TEST(TaskFileLines, ManyShortLinesAndALastLineWithoutLf) {
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i)
+        bytes += (i % 2 ? "\tB\n" : "\tA=" + std::to_string(i) + "\r\n");
+    bytes += "\tEND\r";
+    const TaskFileLines lines(bytes);
+    ASSERT_EQ(lines.Count(), 5001u);
+    EXPECT_EQ(lines.Line(0), "\tA=0");
+    EXPECT_EQ(lines.Line(1), "\tB");
+    EXPECT_EQ(lines.Line(4998), "\tA=4998");
+    EXPECT_EQ(lines.Line(4999), "\tB");
+    EXPECT_EQ(lines.Line(5000), "\tEND");
+}
+
 TEST(TaskReader, WorkedExampleReadsAsStated) {
     const TaskTrees t = ReadText(
         "// example task\r\n"

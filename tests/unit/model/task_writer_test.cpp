@@ -41,6 +41,47 @@ TEST(TaskWriter, NodeLineJoinsNonEmptyPropertiesAfterItsTabs) {
               "\t\tB=2; C=3  D=4\r\n");
 }
 
+// Lines of printable ASCII are copied as they are, eight bytes checked at a time; any other line
+// goes through the conversion. Each case puts the byte that decides it at the edges of those
+// words, and the line written must be the same either way.
+struct NodeLineCase {
+    const char* name;
+    std::vector<std::string> props;  // UTF-8
+    std::string line;                // UTF-8, after the two tabs
+};
+
+class TaskWriterNodeLine : public ::testing::TestWithParam<NodeLineCase> {};
+
+TEST_P(TaskWriterNodeLine, IsWrittenAsTheCaseSays) {
+    auto root = TNode::CreateRoot();
+    root->Props = {"OBJECTS"};
+    TNode* parent = TNode::Create(*root);
+    parent->Level = 1;
+    parent->Props = {"TYPE=X"};
+    TNode* node = TNode::Create(*parent);
+    node->Level = 2;
+    node->Props = GetParam().props;
+    EXPECT_EQ(Written(*root), "OBJECTS\r\n\tTYPE=X\r\n\t\t" + GetParam().line + "\r\n");
+}
+
+const NodeLineCase kNodeLineCases[] = {
+    {"ShortPlainLines", {"A=1", "B=22"}, "A=1; B=22"},
+    {"PlainLinesOfOneAndTwoWords",
+     {"ABCDEFGH", "ABCDEFGHIJKLMNOP", "ABCDEFGHI"},
+     "ABCDEFGH; ABCDEFGHIJKLMNOP; ABCDEFGHI"},
+    {"BlanksAroundAreTrimmed", {"  A=1  ", " B=2"}, "A=1; B=2"},
+    {"EmptyLinesAreSkippedAndALastOneLeavesItsSeparator", {"", "A=1", "", "B=2", ""}, "A=1; B=2; "},
+    {"DelIsPlain", {"NAME=ABCDEFG\x7F"}, "NAME=ABCDEFG\x7F"},
+    {"TabInsideTheSecondWordStays", {"NAME=ABCDEFGH\tI"}, "NAME=ABCDEFGH\tI"},
+    {"CrInTheTailBecomesABlank", {"NAME=ABCDEFGHIJ\rK"}, "NAME=ABCDEFGHIJ K"},
+    {"LfAtTheStartOfAWordBecomesABlank", {"NAME=AB\nCD"}, "NAME=AB CD"},
+    {"CyrillicAfterAPlainWordIsConverted", {"A=1", "NAME=ABC Щёкино"}, "A=1; NAME=ABC Щёкино"},
+    {"CyrillicFirstThenPlain", {"ИМЯ=Ё", "ADDR=0123456789ABCDEF"}, "ИМЯ=Ё; ADDR=0123456789ABCDEF"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TaskWriterNodeLine, ::testing::ValuesIn(kNodeLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(TaskWriter, ObjectWithAllPropertiesEmptiedReadsBackWithItsChildren) {
     auto root = TNode::CreateRoot();
     root->Props = {"OBJECTS"};
