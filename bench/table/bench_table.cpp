@@ -5,7 +5,9 @@
 // (E-410 and E-440 alternating), 12 columns (NUM, PROPERTY, seven BINDATA, two CALC, BALANCE).
 //
 // After the figures it prints the ratios the table is held to: building and recalculating
-// within 2x the load of the same task. With --benchmark_repetitions=N the medians are used.
+// within 2x the load of the same task. BuildTable runs RecalcTable itself; the ratios are given
+// for that alone and with a second RecalcTable (as after a sort). With
+// --benchmark_repetitions=N the medians are used.
 //
 //   build/bench/table/bench_table --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
@@ -237,15 +239,26 @@ struct Fixture {
     }
 };
 
+// BuildTable as a task load runs it: columns, cells, then its own RecalcTable (CALC and BALANCE
+// columns).
 void BM_BuildTable(benchmark::State& state) {
     Fixture f;
     for (auto _ : state) {
-        BuildTable(f.env);   // columns, cells, CALC and BALANCE columns
-        RecalcTable(f.env);  // as after a sort
+        BuildTable(f.env);
         benchmark::DoNotOptimize(f.table.Rows.data());
     }
     state.counters["rows"] = f.table.RowCount() - DataTable::kHeaderRows;
     state.counters["columns"] = f.table.ColumnCount();
+}
+
+// The same followed by a second RecalcTable, as after a sort: the stricter figure.
+void BM_BuildTableAndRecalc(benchmark::State& state) {
+    Fixture f;
+    for (auto _ : state) {
+        BuildTable(f.env);
+        RecalcTable(f.env);
+        benchmark::DoNotOptimize(f.table.Rows.data());
+    }
 }
 
 // 20,000 mailboxes x 4 stored answers: cells decoded, CALC and BALANCE columns, then the
@@ -271,6 +284,7 @@ void BM_RecalcTable(benchmark::State& state) {
 BENCHMARK(BM_LoadTaskFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadTask)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BuildTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BuildTableAndRecalc)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RecalcTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadMailboxTask)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BuildMailboxTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -296,7 +310,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         const auto p = cpu_.find(part), w = cpu_.find(whole);
         if (p == cpu_.end() || w == cpu_.end() || w->second <= 0) return;
         const double ratio = p->second / w->second;
-        std::printf("%-52s %5.2fx (target <= %.0fx: %s)\n", what, ratio, target,
+        std::printf("%-56s %5.2fx (target <= %.0fx: %s)\n", what, ratio, target,
                     ratio <= target ? "met" : "NOT met");
     }
 
@@ -315,10 +329,13 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\nCPU time ratios:\n");
-    reporter.PrintRatio("BuildTable + RecalcTable / load from file", "BM_BuildTable",
+    reporter.PrintRatio("BuildTable (its RecalcTable included) / load from file", "BM_BuildTable",
                         "BM_LoadTaskFile", 2);
-    reporter.PrintRatio("BuildTable + RecalcTable / parse", "BM_BuildTable", "BM_LoadTask", 2);
-    reporter.PrintRatio("mailbox BuildTable + RecalcTable / parse", "BM_BuildMailboxTable",
+    reporter.PrintRatio("BuildTable + a second RecalcTable / load from file",
+                        "BM_BuildTableAndRecalc", "BM_LoadTaskFile", 2);
+    reporter.PrintRatio("BuildTable + a second RecalcTable / parse", "BM_BuildTableAndRecalc",
+                        "BM_LoadTask", 2);
+    reporter.PrintRatio("mailbox BuildTable + a second RecalcTable / parse", "BM_BuildMailboxTable",
                         "BM_LoadMailboxTask", 2);
     return 0;
 }

@@ -4,42 +4,14 @@
 #include <cstdint>
 #include <numbers>
 
+#include "core/table/calc_arithmetic.h"
 #include "core/table/calc_tokenizer.h"
 
 namespace zentyl {
 namespace {
 
-// Deeper nesting is refused as a syntax error rather than risking the stack.
-constexpr int kMaxNesting = 128;
-
 [[noreturn]] void SyntaxError() {
     throw ECalculate(kCalcSyntaxError);
-}
-
-double Finite(double v) {
-    if (!std::isfinite(v)) throw ECalcArithmetic("Floating point overflow");
-    return v;
-}
-
-std::int64_t ToInt64(double v) {
-    const double t = std::trunc(v);
-    // 2^63 is exact in double; everything in [-2^63, 2^63) converts without loss of range.
-    if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0)) {
-        throw ECalcArithmetic("Invalid floating point operation");
-    }
-    return static_cast<std::int64_t>(t);
-}
-
-double Power(double base, double exponent) {
-    if (base == 0.0) {
-        if (exponent > 0.0) return 0.0;
-        if (exponent == 0.0) return 1.0;
-        throw ECalcArithmetic("Division by zero");
-    }
-    if (base < 0.0) throw ECalcArithmetic("Invalid floating point operation");
-    // std::pow, not exp(y * ln x): a power that is exactly representable comes out exact, so
-    // trunc(2**3) is 8 and not 7.
-    return Finite(std::pow(base, exponent));
 }
 
 // Tokens: CalcTokenizer over the text, or CalcTokenReplay of a text tokenized before.
@@ -70,10 +42,7 @@ class Parser {
             if (op != CalcToken::Or && op != CalcToken::Xor && op != CalcToken::And) return v;
             tokens_.Next();
             const std::int64_t a = ToInt64(v), b = ToInt64(Compare());
-            const std::int64_t r = op == CalcToken::Or    ? (a | b)
-                                   : op == CalcToken::Xor ? (a ^ b)
-                                                          : (a & b);
-            v = static_cast<double>(r);
+            v = ApplyBitwise(op, a, b);
         }
     }
 
@@ -81,34 +50,13 @@ class Parser {
         double v = Sum();
         for (;;) {
             const CalcToken op = Tok();
-            bool holds;
-            const auto next = [this] {
-                tokens_.Next();
-                return Sum();
-            };
-            switch (op) {
-                case CalcToken::Less:
-                    holds = v < next();
-                    break;
-                case CalcToken::LessEq:
-                    holds = v <= next();
-                    break;
-                case CalcToken::Equal:
-                    holds = v == next();
-                    break;
-                case CalcToken::NotEqual:
-                    holds = v != next();
-                    break;
-                case CalcToken::GreaterEq:
-                    holds = v >= next();
-                    break;
-                case CalcToken::Greater:
-                    holds = v > next();
-                    break;
-                default:
-                    return v;
+            if (op != CalcToken::Less && op != CalcToken::LessEq && op != CalcToken::Equal &&
+                op != CalcToken::NotEqual && op != CalcToken::GreaterEq &&
+                op != CalcToken::Greater) {
+                return v;
             }
-            v = holds ? 1.0 : 0.0;
+            tokens_.Next();
+            v = ApplyCompare(op, v, Sum());
         }
     }
 
@@ -133,25 +81,7 @@ class Parser {
             }
             tokens_.Next();
             const double r = Unary();
-            v = Apply(op, v, r);
-        }
-    }
-
-    static double Apply(CalcToken op, double v, double r) {
-        switch (op) {
-            case CalcToken::Mul:
-                return Finite(v * r);
-            case CalcToken::Div:
-                if (r == 0.0) throw ECalcArithmetic("Division by zero");
-                return Finite(v / r);
-            case CalcToken::Mod: {
-                const std::int64_t a = ToInt64(v), b = ToInt64(r);
-                if (b == 0) throw ECalcArithmetic("Division by zero");
-                if (b == -1) return 0.0;  // also avoids the one overflowing case, INT64_MIN % -1
-                return static_cast<double>(a % b);
-            }
-            default:
-                return Finite(v * r / 100.0);
+            v = ApplyProduct(op, v, r);
         }
     }
 
@@ -161,7 +91,7 @@ class Parser {
             op != CalcToken::LogNot) {
             return PowerLevel();
         }
-        if (++depth_ > kMaxNesting) SyntaxError();
+        if (++depth_ > kCalcMaxNesting) SyntaxError();
         tokens_.Next();
         const double v = Unary();
         --depth_;
@@ -185,7 +115,7 @@ class Parser {
     }
 
     double Nested() {
-        if (++depth_ > kMaxNesting) SyntaxError();
+        if (++depth_ > kCalcMaxNesting) SyntaxError();
         const double v = Expr();
         --depth_;
         return v;
@@ -238,46 +168,6 @@ class Parser {
     const CalcResolver& resolve_;
     int depth_ = 0;
 };
-
-double Sign(double x) {
-    return x > 0 ? 1.0 : x < 0 ? -1.0 : x;
-}
-
-bool CallFunction(std::string_view name, double& x) {
-    if (name == "round") {
-        x = static_cast<double>(ToInt64(std::nearbyint(x)));  // halves to even
-    } else if (name == "trunc") {
-        x = static_cast<double>(ToInt64(x));
-    } else if (name == "int") {
-        x = std::trunc(x);
-    } else if (name == "frac") {
-        x = x - std::trunc(x);
-    } else if (name == "sin") {
-        x = std::sin(x);
-    } else if (name == "cos") {
-        x = std::cos(x);
-    } else if (name == "tan") {
-        const double c = std::cos(x);
-        if (c == 0.0) throw ECalcArithmetic("Division by zero");
-        x = Finite(std::sin(x) / c);
-    } else if (name == "atan") {
-        x = std::atan(x);
-    } else if (name == "ln") {
-        if (x <= 0.0) throw ECalcArithmetic("Invalid floating point operation");
-        x = std::log(x);
-    } else if (name == "exp") {
-        x = Finite(std::exp(x));
-    } else if (name == "sign") {
-        x = Sign(x);
-    } else if (name == "sgn") {
-        x = x > 0 ? 1.0 : 0.0;
-    } else if (name == "xsgn") {
-        x = x >= 0 ? x : 0.0;
-    } else {
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -13,5 +13,7 @@ std::optional<double> ParseCellNumber(std::string_view text);
 // "%.*f" with the precision of a PREC key, always with "." (a negative precision means 6, as in
 // the C library; more than 50 digits are not shown).
 std::string FormatPrecision(double value, int precision);
+// The same into a text that is reused (its storage kept).
+void FormatPrecisionInto(std::string& text, double value, int precision);
 
 }  // namespace zentyl

@@ -1,5 +1,7 @@
 #include "core/table/meter_record.h"
 
+#include <array>
+
 #include "core/model/text.h"
 #include "core/table/addend_code.h"
 
@@ -23,14 +25,12 @@ std::string PadFront(std::string s, std::size_t width) {
     return s;
 }
 
-// "%0.2d" of a byte-sized number.
-void AppendTwoDigits(std::string& s, int v) {
-    if (v >= 0 && v < 100) {
-        s += static_cast<char>('0' + v / 10);
-        s += static_cast<char>('0' + v % 10);
-    } else {
-        s += PadDecimal(v, 2);
-    }
+// "%0.2d" of a number in 0..999, written at p; returns the end.
+char* PutTwoDigits(char* p, int v) {
+    if (v >= 100) *p++ = static_cast<char>('0' + v / 100);
+    *p++ = static_cast<char>('0' + v / 10 % 10);
+    *p++ = static_cast<char>('0' + v % 10);
+    return p;
 }
 
 unsigned Word(MeterRecord r, int at) {
@@ -103,18 +103,20 @@ const char* SelectorOf(int type) {
     }
 }
 
-std::string ValueText(MeterRecord r, bool base_only) {
+void AppendValueText(std::string& text, MeterRecord r, bool base_only) {
     const int type = r[0];
     const double fine = Word(r, 1) + (base_only ? 0 : DecodeAddend(r[3], r[4])) / 100.0;
     switch (type) {
         case 14:
         case 30:
-            return PadFront(FormatFixed(fine, 2), 7);
+            text += PadFront(FormatFixed(fine, 2), 7);
+            return;
         case 24:
         case 25:
         case 26: {
             const char letter[2] = {static_cast<char>('A' + type - 24), '\0'};
-            return PadFront(FormatFixed(fine, 2) + "+" + letter, 7);
+            text += PadFront(FormatFixed(fine, 2) + "+" + letter, 7);
+            return;
         }
         case 64:
         case 65:
@@ -123,27 +125,40 @@ std::string ValueText(MeterRecord r, bool base_only) {
         case 69:
         case 70:
         case 79:
-            return Reading24(r);
+            text += Reading24(r);
+            return;
         case 68:
-            return FormatFixed((r[2] + 256.0 * r[3]) + r[4] / 100.0, 2);
+            text += FormatFixed((r[2] + 256.0 * r[3]) + r[4] / 100.0, 2);
+            return;
         case 72:
-            return IntToStr(static_cast<std::int32_t>(
+            text += IntToStr(static_cast<std::int32_t>(
                 Word(r, 1) | (static_cast<std::uint32_t>(Word(r, 3)) << 16)));
+            return;
         case 73:
-            return HexUpper(Word(r, 1), 4) + "/" + HexUpper(Word(r, 3), 4);
+            text += HexUpper(Word(r, 1), 4) + "/" + HexUpper(Word(r, 3), 4);
+            return;
         case 128:
         case 129:
         case 130:
         case 131:
-            return FormatFixed(RecordCounter(r, base_only) / 10.0, 1);
+            text += FormatFixed(RecordCounter(r, base_only) / 10.0, 1);
+            return;
         case 218: {
             static const char* const states[] = {"Не выполнено", "Исполняется", "Выполнено"};
-            return std::string(r[1] < 3 ? states[r[1]] : "") + " (" + HexUpper(r[2], 2) + "h)";
+            text += std::string(r[1] < 3 ? states[r[1]] : "") + " (" + HexUpper(r[2], 2) + "h)";
+            return;
         }
         case 225:
-            return "Модем ОК";
-        default:
-            return PadDecimal(RecordCounter(r, base_only), 4);
+            text += "Модем ОК";
+            return;
+        default: {
+            // A counter, 0..9999: "%0.4d".
+            const int counter = RecordCounter(r, base_only);
+            char digits[4];
+            PutTwoDigits(PutTwoDigits(digits, counter / 100), counter % 100);
+            text.append(digits, 4);
+            return;
+        }
     }
 }
 
@@ -183,25 +198,38 @@ int RecordCounter(MeterRecord r, bool base_only) {
     return static_cast<int>((Word(r, 1) + (base_only ? 0 : DecodeAddend(r[3], r[4]))) % 10000);
 }
 
+bool DecodeMeterRecordInto(std::string& text, MeterRecord r, std::string_view selector, int month,
+                           int year, bool base_only) {
+    if (r[10] != year || r[9] + 1 != month) return false;
+    const char* answers = SelectorOf(r[0]);
+    if (!answers || (std::string_view(answers) != "*" && selector != answers)) return false;
+    // dd.mm hh:mm (n), then a tab and the value; every number here is below 1000 (the month
+    // equals a byte plus one).
+    char stamp[32];
+    char* p = stamp;
+    p = PutTwoDigits(p, r[8] + 1);
+    *p++ = '.';
+    p = PutTwoDigits(p, month);
+    *p++ = ' ';
+    p = PutTwoDigits(p, r[7]);
+    *p++ = ':';
+    p = PutTwoDigits(p, r[6]);
+    *p++ = ' ';
+    *p++ = '(';
+    if (r[5] >= 100) *p++ = static_cast<char>('0' + r[5] / 100);
+    if (r[5] >= 10) *p++ = static_cast<char>('0' + r[5] / 10 % 10);
+    *p++ = static_cast<char>('0' + r[5] % 10);
+    *p++ = ')';
+    *p++ = '\t';
+    text.assign(stamp, p);
+    AppendValueText(text, r, base_only);
+    return true;
+}
+
 std::string DecodeMeterRecord(MeterRecord r, std::string_view selector, int month, int year,
                               bool base_only) {
-    if (r[10] != year || r[9] + 1 != month) return {};
-    const char* answers = SelectorOf(r[0]);
-    if (!answers || (std::string_view(answers) != "*" && selector != answers)) return {};
-    // dd.mm hh:mm (n), then a tab and the value.
     std::string text;
-    text.reserve(40);
-    AppendTwoDigits(text, r[8] + 1);
-    text += '.';
-    AppendTwoDigits(text, month);
-    text += ' ';
-    AppendTwoDigits(text, r[7]);
-    text += ':';
-    AppendTwoDigits(text, r[6]);
-    text += " (";
-    text += IntToStr(r[5]);
-    text += ")\t";
-    text += ValueText(r, base_only);
+    DecodeMeterRecordInto(text, r, selector, month, year, base_only);
     return text;
 }
 
@@ -218,25 +246,44 @@ std::vector<std::string> MakeReadingLines(std::span<const std::uint8_t> payload,
     return lines;
 }
 
-bool IsHexText(std::string_view hex) {
-    for (char c : hex) {
-        const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-        if (!ok) return false;
+namespace {
+
+// A character's value as a hexadecimal digit; 0xFF for any other character.
+constexpr std::array<std::uint8_t, 256> kNibbles = [] {
+    std::array<std::uint8_t, 256> t{};
+    t.fill(0xFF);
+    for (int c = 0; c < 10; ++c)
+        t['0' + c] = static_cast<std::uint8_t>(c);
+    for (int c = 0; c < 6; ++c) {
+        t['A' + c] = static_cast<std::uint8_t>(10 + c);
+        t['a' + c] = static_cast<std::uint8_t>(10 + c);
     }
-    return true;
+    return t;
+}();
+
+std::uint8_t Nibble(char c) {
+    return kNibbles[static_cast<unsigned char>(c)];
+}
+
+}  // namespace
+
+bool IsHexText(std::string_view hex) {
+    std::uint8_t bad = 0;
+    for (char c : hex)
+        bad |= Nibble(c);
+    return (bad & 0xF0) == 0;
 }
 
 bool HexToBytes(std::string_view hex, std::vector<std::uint8_t>& bytes) {
-    if (!IsHexText(hex)) return false;
-    auto nibble = [](char c) {
-        return c <= '9' ? c - '0' : (c >= 'a' ? c - 'a' + 10 : c - 'A' + 10);
-    };
-    bytes.clear();
-    bytes.reserve(hex.size() / 2);
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<std::uint8_t>(nibble(hex[i]) * 16 + nibble(hex[i + 1])));
+    // One pass decodes and checks: a non-digit sets the high bits of `bad`.
+    bytes.resize(hex.size() / 2);
+    std::uint8_t bad = hex.size() % 2 ? Nibble(hex.back()) : 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint8_t high = Nibble(hex[2 * i]), low = Nibble(hex[2 * i + 1]);
+        bad |= high | low;
+        bytes[i] = static_cast<std::uint8_t>(high << 4 | (low & 0x0F));
     }
-    return true;
+    return (bad & 0xF0) == 0;
 }
 
 }  // namespace zentyl

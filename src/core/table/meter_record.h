@@ -14,6 +14,10 @@ using MeterRecord = std::span<const std::uint8_t, kMeterRecordSize>;
 // value; empty when the record does not answer that selector and month.
 std::string DecodeMeterRecord(MeterRecord record, std::string_view selector, int month, int year,
                               bool base_only);
+// The same into a text that is reused (its storage kept); false, with the text untouched, when
+// the record does not answer.
+bool DecodeMeterRecordInto(std::string& text, MeterRecord record, std::string_view selector,
+                           int month, int year, bool base_only);
 
 // The record's counter: base plus the decoded addend (0 with base_only), modulo 10000.
 int RecordCounter(MeterRecord record, bool base_only);
@@ -24,7 +28,7 @@ int RecordCounter(MeterRecord record, bool base_only);
 std::vector<std::string> MakeReadingLines(std::span<const std::uint8_t> payload, bool base_only);
 
 // Hexadecimal text (two digits per byte, either case) to bytes. False when a character is not a
-// hexadecimal digit; an odd last digit is ignored.
+// hexadecimal digit (the bytes are then undefined); an odd last digit is ignored.
 bool HexToBytes(std::string_view hex, std::vector<std::uint8_t>& bytes);
 bool IsHexText(std::string_view hex);
 

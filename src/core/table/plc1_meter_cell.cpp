@@ -28,42 +28,61 @@ std::string Slice(std::string_view s, std::size_t at, std::size_t n) {
 }  // namespace
 
 MeterCellDecoder::MeterCellDecoder(const TNode& meter) : meter_(meter) {
-    if (meter.GetPropBool("DEXT", false)) {
+    const std::string bindata = meter.GetProp("BINDATA", "");
+    Decode({meter.GetPropBool("DEXT", false), bindata, meter.GetPropBool("BASEONLY", false)});
+}
+
+MeterCellDecoder::MeterCellDecoder(const TNode& meter, const Stored& stored) : meter_(meter) {
+    Decode(stored);
+}
+
+void MeterCellDecoder::Decode(const Stored& stored) {
+    if (stored.dext) {
         state_ = State::Dext;
         return;
     }
-    const std::string data = meter.GetProp("BINDATA", "");
-    if (data.size() <= 2) return;
+    if (stored.bindata.size() <= 2) return;
     state_ = State::OtherAnswer;
-    if (!IsDataAnswer(data)) return;
+    if (!IsDataAnswer(stored.bindata)) return;
     // Damaged text must not stop the table: it shows as no data.
-    state_ = HexToBytes(data, bytes_) ? State::Records : State::NoData;
-    base_only_ = meter.GetPropBool("BASEONLY", false);
+    state_ = HexToBytes(stored.bindata, bytes_) ? State::Records : State::NoData;
+    base_only_ = stored.base_only;
 }
 
 std::string MeterCellDecoder::Cell(const MeterQuery& query) const {
-    if (query.asq_data) return MeterAsqData(meter_);
-    switch (state_) {
-        case State::NoData:
-            return kNoData;
-        case State::OtherAnswer:
-            return kNoRecord;
-        case State::Dext:
-            return ReadingLineCell(query);
-        case State::Records:
-            return BinDataCell(query);
-    }
-    return kNoRecord;
+    std::string text;
+    CellInto(text, query);
+    return text;
 }
 
-std::string MeterCellDecoder::BinDataCell(const MeterQuery& q) const {
+void MeterCellDecoder::CellInto(std::string& text, const MeterQuery& query) const {
+    if (query.asq_data) {
+        text = MeterAsqData(meter_);
+        return;
+    }
+    switch (state_) {
+        case State::NoData:
+            text = kNoData;
+            return;
+        case State::OtherAnswer:
+            text = kNoRecord;
+            return;
+        case State::Dext:
+            text = ReadingLineCell(query);
+            return;
+        case State::Records:
+            BinDataCell(text, query);
+            return;
+    }
+}
+
+void MeterCellDecoder::BinDataCell(std::string& text, const MeterQuery& q) const {
     // Only whole records: a trailing partial record is not decoded.
     for (std::size_t at = 3; at + kMeterRecordSize <= bytes_.size(); at += kMeterRecordSize) {
         const MeterRecord record(bytes_.data() + at, kMeterRecordSize);
-        std::string text = DecodeMeterRecord(record, q.selector, q.month, q.year, base_only_);
-        if (!text.empty()) return text;
+        if (DecodeMeterRecordInto(text, record, q.selector, q.month, q.year, base_only_)) return;
     }
-    return kNoRecord;
+    text = kNoRecord;
 }
 
 std::string MeterCellDecoder::ReadingLineCell(const MeterQuery& q) const {

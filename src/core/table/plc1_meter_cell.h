@@ -19,12 +19,23 @@ std::string PlcIMeterCellRoutine(TNode& meter, TNode& column);
 // the table asks one meter for several columns in a row.
 class MeterCellDecoder {
   public:
+    // The meter's properties the cells depend on (read while the decoder is made).
+    struct Stored {
+        bool dext = false;  // DEXT=YES
+        std::string_view bindata;
+        bool base_only = false;  // BASEONLY=YES
+    };
     explicit MeterCellDecoder(const TNode& meter);
+    // With the properties read by the caller.
+    MeterCellDecoder(const TNode& meter, const Stored& stored);
     std::string Cell(const MeterQuery& query) const;
+    // The same into a text that is reused (its storage kept).
+    void CellInto(std::string& text, const MeterQuery& query) const;
 
   private:
     enum class State { NoData, OtherAnswer, Records, Dext };
-    std::string BinDataCell(const MeterQuery& query) const;
+    void Decode(const Stored& stored);
+    void BinDataCell(std::string& text, const MeterQuery& query) const;
     std::string ReadingLineCell(const MeterQuery& query) const;
 
     const TNode& meter_;

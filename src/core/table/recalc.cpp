@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/model/text.h"
+#include "core/table/calc_program.h"
 #include "core/table/calc_tokenizer.h"
 #include "core/table/cell_number.h"
 #include "core/table/sibling_prop.h"
@@ -12,11 +13,15 @@
 namespace zentyl {
 namespace {
 
-double CellValueAfterTab(const std::string& text) {
-    const std::size_t tab = text.find('\t');
-    const std::string_view value =
-        tab == std::string::npos ? std::string_view(text) : std::string_view(text).substr(tab + 1);
-    return ParseCellNumber(value).value_or(0.0);
+double CellValueAfterTab(std::string_view text) {
+    // Cells are short: a plain loop beats a library search here.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\t') {
+            text.remove_prefix(i + 1);
+            break;
+        }
+    }
+    return ParseCellNumber(text).value_or(0.0);
 }
 
 // What the computations need of a row object, read once per recalculation rather than once per
@@ -31,20 +36,22 @@ std::vector<RowFacts> ReadRowFacts(const TableEnv& env) {
     const TNode* options = env.task.OptionsNode;
     const int default_ov = options ? options->GetPropInt("OV", 0) : 0;
     std::vector<RowFacts> facts(static_cast<std::size_t>(env.table.RowCount()));
-    SiblingProp type_of("TYPE"), group_of("GROUP"), ov_of("OV");
+    SiblingProps props({"TYPE", "GROUP", "OV"});
+    enum { kType, kGroup, kOv };
     for (int r = DataTable::kHeaderRows; r < env.table.RowCount(); ++r) {
         const TNode* object = env.table.RowObject(r);
         if (!object) continue;
         RowFacts& f = facts[static_cast<std::size_t>(r)];
-        const std::string type = type_of.Get(*object, "");
+        props.Read(*object);
+        const std::string_view type = props.Get(kType, "");
         if (type == "BALANCE") {
             f.kind = RowFacts::Kind::Balance;
-            f.group = group_of.Get(*object, "");
+            f.group = props.Get(kGroup, "");
             continue;
         }
         f.kind = type == "PLC_I_METER" ? RowFacts::Kind::Meter : RowFacts::Kind::Other;
-        f.ov = ParseInt32(ov_of.Get(*object, "")).value_or(default_ov);
-        if (f.kind == RowFacts::Kind::Meter) f.group = group_of.Get(*object, "");
+        f.ov = ParseInt32(props.Get(kOv, "")).value_or(default_ov);
+        if (f.kind == RowFacts::Kind::Meter) f.group = props.Get(kGroup, "");
     }
     return facts;
 }
@@ -56,101 +63,97 @@ std::vector<std::string> ColumnLetters(int count) {
     return letters;
 }
 
-// The cells as CALC expressions see them (the value after the first tab, 0 when not a number),
-// converted once per recalculation and kept up to date as CALC columns fill. Only the columns
-// some expression names are converted: the others cannot change a result.
-class CellValues {
-  public:
-    CellValues(const DataTable& table, std::vector<bool> named)
-        : columns_(static_cast<std::size_t>(table.ColumnCount())),
-          named_(std::move(named)),
-          values_(columns_ * static_cast<std::size_t>(table.RowCount())) {
-        for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
-            for (int c = 0; c < table.ColumnCount(); ++c)
-                Update(table, c, r);
-        }
-    }
-    void Update(const DataTable& table, int c, int r) {
-        if (named_[static_cast<std::size_t>(c)]) At(c, r) = CellValueAfterTab(table.Cell(c, r));
-    }
-    double& At(int c, int r) {
-        return values_[static_cast<std::size_t>(r) * columns_ + static_cast<std::size_t>(c)];
-    }
+bool IsCalcColumn(const DataTable& table, int c) {
+    const TNode* column = table.ColumnObject(c);
+    return column && column->GetProp("VALUE", "") == "CALC";
+}
 
-  private:
-    std::size_t columns_;
-    std::vector<bool> named_;
-    std::vector<double> values_;
-};
-
-// Which columns the CALC expressions name (any name token equal to a column letter).
-std::vector<bool> NamedColumns(const DataTable& table, const std::vector<std::string>& letters) {
-    std::vector<bool> named(letters.size(), false);
+// Which columns the CALC expressions name (any name token equal to a column letter): for each
+// column, the first CALC column that names it, or -1.
+std::vector<int> FirstReaders(const DataTable& table, const std::vector<std::string>& letters) {
+    std::vector<int> first(letters.size(), -1);
     for (int p = 0; p < table.ColumnCount(); ++p) {
-        const TNode* column = table.ColumnObject(p);
-        if (!column || column->GetProp("VALUE", "") != "CALC") continue;
-        const std::string expression = column->GetProp("FILTER", "");
+        if (!IsCalcColumn(table, p)) continue;
+        const std::string expression = table.ColumnObject(p)->GetProp("FILTER", "");
         CalcTokenizer tokens(expression);
         try {
             for (tokens.Next(); tokens.Token != CalcToken::End; tokens.Next()) {
                 if (tokens.Token != CalcToken::Name) continue;
                 for (std::size_t c = 0; c < letters.size(); ++c) {
-                    if (letters[c] == tokens.NameText) named[c] = true;
+                    if (letters[c] == tokens.NameText && first[c] < 0) first[c] = p;
                 }
             }
         } catch (const ECalculate&) {
             // A number too large to read: the expression fails anyway.
         }
     }
-    return named;
+    return first;
 }
 
-std::string EvaluateRow(TableEnv& env, const CalcTokenList& expression,
-                        const std::vector<std::string>& letters, CellValues& values, bool& defined,
-                        int row, int ov, int precision) {
-    DataTable& table = env.table;
-    TCalculator& calc = env.calculator;
-    // Every column's variable, freshly defined for the row. When the list holds exactly the
-    // variables of the previous row (nothing was added by an assignment), overwriting their
-    // values in place gives the same list.
-    if (!defined || calc.VariableCount() != letters.size()) {
-        calc.ClearVariables();
+// The cells as CALC expressions see them (the value after the first tab, 0 when not a number),
+// converted once per recalculation and kept up to date as CALC columns fill. Only the columns
+// some expression names are converted: the others cannot change a result. A CALC column's text
+// before it is computed again is read only when an expression at or left of it names it (those
+// to its right see its new values).
+class CellValues {
+  public:
+    CellValues(const DataTable& table, const std::vector<std::string>& letters)
+        : columns_(static_cast<std::size_t>(table.ColumnCount())),
+          named_(columns_, false),
+          values_(columns_ * static_cast<std::size_t>(table.RowCount())) {
+        const std::vector<int> first = FirstReaders(table, letters);
+        std::vector<int> read_before;
         for (int c = 0; c < table.ColumnCount(); ++c) {
-            calc.SetVariable(letters[static_cast<std::size_t>(c)], values.At(c, row));
+            const int p = first[static_cast<std::size_t>(c)];
+            named_[static_cast<std::size_t>(c)] = p >= 0;
+            if (p >= 0 && (p <= c || !IsCalcColumn(table, c))) read_before.push_back(c);
         }
-        defined = calc.VariableCount() == letters.size();
-    } else {
-        for (int c = 0; c < table.ColumnCount(); ++c)
-            calc.SetVariableValue(static_cast<std::size_t>(c), values.At(c, row));
+        for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
+            for (const int c : read_before)
+                At(c, r) = CellValueAfterTab(table.Cell(c, r));
+        }
     }
-    try {
-        double v = calc.Result(expression);
-        if (ov != 0 && v < 0) v += ov;
-        return FormatPrecision(v, precision);
-    } catch (const ECalculate&) {
-        return "----";
+    void Update(const DataTable& table, int c, int r) {
+        if (named_[static_cast<std::size_t>(c)]) At(c, r) = CellValueAfterTab(table.Cell(c, r));
     }
-}
+    double& At(int c, int r) { return values_[Index(c, r)]; }
+    // The row's values by column, as a compiled expression reads them.
+    const double* Row(int r) const { return values_.data() + Index(0, r); }
+
+  private:
+    std::size_t Index(int c, int r) const {
+        return static_cast<std::size_t>(r) * columns_ + static_cast<std::size_t>(c);
+    }
+    std::size_t columns_;
+    std::vector<bool> named_;
+    std::vector<double> values_;
+};
 
 void CalcColumn(TableEnv& env, const std::vector<RowFacts>& facts, CellValues& values,
                 const std::vector<std::string>& letters, int p, TNode& column) {
     DataTable& table = env.table;
     env.calculator.Expression = column.GetProp("FILTER", "");
-    // Read once for the column, evaluated on every row.
-    const CalcTokenList expression(env.calculator.Expression);
+    // Compiled once for the column, run on every row with the row's cells as the variables.
+    CalcProgram program(CalcTokenList(env.calculator.Expression), letters);
     const int precision = column.GetPropInt("PREC", 2);
-    bool defined = false;
     RowProgress progress(
         env.ui, "Производим вычисления в столбце '" + letters[static_cast<std::size_t>(p)] + "'");
     for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
         progress.Step(r, table.RowCount());
         const RowFacts& f = facts[static_cast<std::size_t>(r)];
         if (f.kind == RowFacts::Kind::NoObject) continue;
+        std::string& cell = table.Cell(p, r);
         if (f.kind == RowFacts::Kind::Balance) {
-            table.Cell(p, r) = GetCellText(*table.RowObject(r), column);
-        } else {
-            table.Cell(p, r) =
-                EvaluateRow(env, expression, letters, values, defined, r, f.ov, precision);
+            cell = GetCellText(*table.RowObject(r), column);
+            values.Update(table, p, r);
+            continue;
+        }
+        try {
+            double v = program.Run(values.Row(r));
+            if (f.ov != 0 && v < 0) v += f.ov;
+            FormatPrecisionInto(cell, v, precision);
+        } catch (const ECalculate&) {
+            cell = "----";
         }
         values.Update(table, p, r);
     }
@@ -164,7 +167,16 @@ int SourceColumn(const TNode& column, int column_count) {
     return index >= 0 && index < column_count && index < 26 ? index : -1;
 }
 
-void BalanceColumn(TableEnv& env, const std::vector<RowFacts>& facts, int c, TNode& column) {
+// The positive and negative sums of a group's meters.
+struct Sums {
+    double pos = 0, neg = 0;
+};
+using GroupSums = std::unordered_map<std::string, Sums>;
+
+// `summed`: the group sums of every source column summed so far in this pass. A balance column
+// writes only balance rows and sums only meter rows, so a source's sums stay what they were.
+void BalanceColumn(TableEnv& env, const std::vector<RowFacts>& facts, int c, TNode& column,
+                   std::unordered_map<int, GroupSums>& summed) {
     DataTable& table = env.table;
     const int source = SourceColumn(column, table.ColumnCount());
     const int precision = column.GetPropInt("PREC", 2);
@@ -173,23 +185,26 @@ void BalanceColumn(TableEnv& env, const std::vector<RowFacts>& facts, int c, TNo
         env.ui, "Производим поиск балансовых групп в столбце '" + DataTable::ColumnLetter(c) + "'");
     // One pass over the rows sums every group at once (a pass per group would cost rows x
     // groups on large networks).
-    struct Sums {
-        double pos = 0, neg = 0;
-    };
-    std::unordered_map<std::string, Sums> groups;
+    const bool sum = source >= 0 && !summed.count(source);
+    GroupSums& groups = summed[source];
     std::vector<int> balance_rows;
+    Sums* last = nullptr;  // the meters of a group mostly follow each other
+    const std::string* last_group = nullptr;
     for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
         progress.Step(r, table.RowCount());
         const RowFacts& f = facts[static_cast<std::size_t>(r)];
         if (f.kind == RowFacts::Kind::Balance) {
             balance_rows.push_back(r);
-        } else if (f.kind == RowFacts::Kind::Meter && source >= 0) {
+        } else if (f.kind == RowFacts::Kind::Meter && sum) {
             const double v = ParseCellNumber(table.Cell(source, r)).value_or(0.0);
-            Sums& s = groups[f.group];
+            if (!last_group || *last_group != f.group) {
+                last = &groups[f.group];
+                last_group = &f.group;
+            }
             if (v >= 0)
-                s.pos += v;
+                last->pos += v;
             else
-                s.neg -= v;
+                last->neg -= v;
         }
     }
     for (const int row : balance_rows) {
@@ -210,18 +225,18 @@ void CalcColumns(TableEnv& env, const std::vector<RowFacts>& facts) {
     const std::vector<std::string> letters = ColumnLetters(env.table.ColumnCount());
     std::optional<CellValues> values;
     for (int p = 0; p < env.table.ColumnCount(); ++p) {
-        TNode* column = env.table.ColumnObject(p);
-        if (!column || column->GetProp("VALUE", "") != "CALC") continue;
-        if (!values) values.emplace(env.table, NamedColumns(env.table, letters));
-        CalcColumn(env, facts, *values, letters, p, *column);
+        if (!IsCalcColumn(env.table, p)) continue;
+        if (!values) values.emplace(env.table, letters);
+        CalcColumn(env, facts, *values, letters, p, *env.table.ColumnObject(p));
     }
 }
 
 void CalcBalanceGroups(TableEnv& env, const std::vector<RowFacts>& facts) {
+    std::unordered_map<int, GroupSums> summed;
     for (int c = 0; c < env.table.ColumnCount(); ++c) {
         TNode* column = env.table.ColumnObject(c);
         if (column && column->GetProp("VALUE", "") == "BALANCE")
-            BalanceColumn(env, facts, c, *column);
+            BalanceColumn(env, facts, c, *column, summed);
     }
 }
 

@@ -1,35 +1,36 @@
 #pragma once
 #include <string>
 #include <string_view>
-#include <utility>
+#include <vector>
 
 #include "core/model/node.h"
 
 namespace zentyl {
 
-// One property name read from row after row, as GetProp reads it. The rows of one concentrator
-// follow each other, so the parent's CHILD. lines are looked up once per parent, not per row.
-// For one pass over a tree whose properties do not change meanwhile.
-class SiblingProp {
+// Property names read from row after row, each as GetProp reads it. The row's own lines are
+// passed once for all the names, and the parent's CHILD. and CHILD.OVERRIDE. lines are looked up
+// once per parent, not per row (the rows of one concentrator follow each other). For one pass
+// over a tree whose properties do not change meanwhile: values are views into the lines.
+class SiblingProps {
   public:
-    explicit SiblingProp(std::string name) : name_(std::move(name)) {}
+    SiblingProps() = default;
+    explicit SiblingProps(std::vector<std::string> names);
 
-    std::string Get(const TNode& node, std::string_view def) {
-        if (!known_ || node.Parent() != parent_) {
-            parent_ = node.Parent();
-            inherited_ = FindInheritedProp(parent_, name_);
-            known_ = true;
-        }
-        return GetPropWith(node, inherited_, name_, def);
-    }
-
-    const std::string& Name() const { return name_; }
+    // Adds a name to read; returns its index.
+    std::size_t Add(std::string name);
+    // Reads every name of the node.
+    void Read(const TNode& node);
+    // The value of name i in the node last read, as GetProp gives it (def when there is none).
+    std::string_view Get(std::size_t i, std::string_view def) const;
+    const std::string& Name(std::size_t i) const { return names_[i]; }
 
   private:
-    std::string name_;
+    std::vector<std::string> names_;
+    std::vector<bool> ascii_;  // whether names_[i] is plain ASCII
     bool known_ = false;
     const TNode* parent_ = nullptr;
-    InheritedProp inherited_;
+    std::vector<InheritedProp> inherited_;
+    std::vector<FoundProp> own_;
 };
 
 }  // namespace zentyl

@@ -54,12 +54,23 @@ void SetUpColumn(DataTable& table, int c, TNode& column, const Task& task) {
     table.Cell(c, 1) = std::move(subtitle);
 }
 
+// What TNode::BindCellHandler does, with the TYPE read by the caller (which finds the parent's
+// lines once for all its children).
+bool BindCellRoutine(TNode& object, std::string_view type) {
+    bool found = false;
+    const CellRoutine routine = LookupCellRoutine(type, found);
+    if (found) object.CellHandler = routine;
+    return found;
+}
+
 // Fills rows the way GetCellText fills each cell, with what depends on the column alone worked
-// out once per fill and a meter's or mailbox's stored data read once per row (tens of thousands of
-// rows).
+// out once per fill, a row's properties read in one pass over its lines (its parent's inherited
+// ones once per parent), and a meter's or mailbox's stored data decoded once per row (tens of
+// thousands of rows). Cells are written in place, keeping their storage.
 class RowFiller {
   public:
-    RowFiller(DataTable& table, DateTime target_time) : table_(table) {
+    RowFiller(DataTable& table, DateTime target_time)
+        : table_(table), props_({"TYPE", "DEXT", "BINDATA", "BASEONLY"}) {
         for (int c = 0; c < table.ColumnCount(); ++c) {
             Plan plan;
             plan.column = table.ColumnObject(c);
@@ -67,7 +78,7 @@ class RowFiller {
                 const std::string value = plan.column->GetProp("VALUE", "");
                 if (value == "PROPERTY") {
                     plan.kind = Kind::Property;
-                    plan.property.emplace(plan.column->GetProp("FILTER", ""));
+                    plan.property = props_.Add(plan.column->GetProp("FILTER", ""));
                 } else if (value == "NUM") {
                     plan.kind = Kind::Num;
                 } else if (value == "BINDATA") {
@@ -84,6 +95,7 @@ class RowFiller {
     void Fill(int row) {
         TNode* object = table_.RowObject(row);
         if (!object) return;
+        props_.Read(*object);
         std::optional<bool> has_handler;
         std::optional<MeterCellDecoder> meter;
         std::optional<MailboxCellDecoder> mailbox;
@@ -94,7 +106,7 @@ class RowFiller {
                 case Kind::NoColumn:
                     break;
                 case Kind::Property:
-                    cell = PropertyText(*object, *plan.property);
+                    PropertyText(cell, *object, plan.property);
                     break;
                 case Kind::Num:
                     cell = IntToStr(object->Ordinal);
@@ -103,12 +115,17 @@ class RowFiller {
                     cell.clear();
                     break;
                 case Kind::BinData:
-                    if (!has_handler) has_handler = object->BindCellHandler();
+                    if (!has_handler) has_handler = BindCellRoutine(*object, props_.Get(kType, ""));
                     if (!*has_handler) {
                         cell.clear();
                     } else if (object->CellHandler == PlcIMeterCellRoutine) {
-                        if (!meter) meter.emplace(*object);
-                        cell = meter->Cell(plan.query);
+                        if (!meter) {
+                            meter.emplace(*object, MeterCellDecoder::Stored{
+                                                       props_.Get(kDext, "") == "YES",
+                                                       props_.Get(kBinData, ""),
+                                                       props_.Get(kBaseOnly, "") == "YES"});
+                        }
+                        meter->CellInto(cell, plan.query);
                     } else if (object->CellHandler == MailboxCell) {
                         if (!mailbox) mailbox.emplace(*object);
                         cell = mailbox->Cell(plan.query);
@@ -122,23 +139,26 @@ class RowFiller {
 
   private:
     enum class Kind { NoColumn, Property, Num, BinData, Empty };
+    // The names every row reads first; PROPERTY columns add theirs.
+    enum : std::size_t { kType, kDext, kBinData, kBaseOnly };
     struct Plan {
         Kind kind = Kind::NoColumn;
         TNode* column = nullptr;
-        std::optional<SiblingProp> property;  // the FILTER name of a PROPERTY column
+        std::size_t property = 0;  // the FILTER name of a PROPERTY column, among props_
         MeterQuery query;
     };
 
-    static std::string PropertyText(const TNode& object, SiblingProp& property) {
-        std::string text = property.Get(object, "----");
+    void PropertyText(std::string& cell, const TNode& object, std::size_t property) const {
+        std::string_view text = props_.Get(property, "----");
         if (text == "----") {
-            const int i = FindPropLine(object.Info, property.Name());
-            if (i >= 0) text = std::string(PropValue(object.Info[static_cast<std::size_t>(i)]));
+            const int i = FindPropLine(object.Info, props_.Name(property));
+            if (i >= 0) text = PropValue(object.Info[static_cast<std::size_t>(i)]);
         }
-        return text;
+        cell.assign(text);
     }
 
     DataTable& table_;
+    SiblingProps props_;
     std::vector<Plan> plans_;
 };
 
@@ -147,10 +167,14 @@ class RowFiller {
 std::vector<TNode*> CollectCellNodes(TNode& root) {
     std::vector<TNode*> found;
     std::vector<TNode*> stack{&root};
+    SiblingProps type({"TYPE"});
     while (!stack.empty()) {
         TNode* n = stack.back();
         stack.pop_back();
-        if (n != &root && n->BindCellHandler()) found.push_back(n);
+        if (n != &root) {
+            type.Read(*n);
+            if (BindCellRoutine(*n, type.Get(0, ""))) found.push_back(n);
+        }
         for (int i = n->ChildCount() - 1; i >= 0; --i)
             stack.push_back(n->Child(i));
     }
@@ -167,6 +191,9 @@ void BuildTable(TableEnv& env) {
 
 void BuildTableColumns(TableEnv& env) {
     DataTable& table = env.table;
+    // The rows of the last build lend their cells' storage to the new ones: a rebuild writes
+    // texts of the same lengths again, without a heap block per cell.
+    std::vector<TableRow> spare = std::move(table.Rows);
     table.Reset();
     TNode* table_object = env.task.InterfaceRoot->FindNextNodeOfType("TABLE", wmBranch, nullptr);
     if (!table_object) return;
@@ -185,8 +212,18 @@ void BuildTableColumns(TableEnv& env) {
     const std::vector<TNode*> objects = CollectCellNodes(*env.task.ObjectsRoot);
     table.Rows.resize(DataTable::kHeaderRows);
     table.Rows.reserve(DataTable::kHeaderRows + objects.size());
-    for (TNode* object : objects)
-        table.AppendRow(object);
+    std::size_t next_spare = 0;
+    for (TNode* object : objects) {
+        if (next_spare == spare.size()) {
+            table.AppendRow(object);
+            continue;
+        }
+        TableRow& row = table.Rows.emplace_back(std::move(spare[next_spare++]));
+        row.Object = object;
+        row.Cells.resize(table.Columns.size());
+        for (std::string& cell : row.Cells)
+            cell.clear();
+    }
 }
 
 void FillTableRow(TableEnv& env, int row) {

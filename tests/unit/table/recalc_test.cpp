@@ -80,6 +80,24 @@ TEST(CalcColumns, LaterColumnsSeeEarlierResults) {
     EXPECT_EQ(f.table.Cell(1, 2), "50.00");
 }
 
+TEST(CalcColumns, EarlierColumnsSeeThePreviousTextOfLaterOnes) {
+    TableFixture f(
+        "OBJECTS\n\tTYPE=PLC_I_METER; V=4\nINTERFACE\n\tTYPE=TABLE\n"
+        "\t\tTYPE=COLUMN; VALUE=CALC; FILTER=B+1\n"
+        "\t\tTYPE=COLUMN; VALUE=CALC; FILTER=C*2\n"
+        "\t\tTYPE=COLUMN; VALUE=PROPERTY; FILTER=V\n"
+        "\t\tTYPE=COLUMN; VALUE=CALC; FILTER=B+D\n");
+    f.Build();
+    // After the fill A saw an empty B (0); D sees the new B (8) and its own empty text.
+    EXPECT_EQ(f.table.Cell(0, 2), "1.00");
+    EXPECT_EQ(f.table.Cell(1, 2), "8.00");
+    EXPECT_EQ(f.table.Cell(3, 2), "8.00");
+    RecalcTable(f.env);
+    // Now A sees B's previous text, and D its own.
+    EXPECT_EQ(f.table.Cell(0, 2), "9.00");
+    EXPECT_EQ(f.table.Cell(3, 2), "16.00");
+}
+
 TEST(CalcColumns, AssignmentsDoNotLeakIntoTheNextRow) {
     TableFixture f(
         "OBJECTS\n\tTYPE=PLC_I_METER; V=1\n\tTYPE=PLC_I_METER; V=10\n\tTYPE=PLC_I_METER; V=100\n"
@@ -143,6 +161,27 @@ INSTANTIATE_TEST_SUITE_P(
         BalanceCase{"FilterBeyondTheTable", "FILTER=Q", "GROUP=G1", "0.00"},
         BalanceCase{"LowerCaseFilterSumsNothing", "FILTER=a", "GROUP=G1", "0.00"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Two BALANCE columns summing one column, each with its own precision and percentage, and a
+// third summing another: every balance row gets each column's own figure.
+TEST(BalanceGroups, ColumnsSharingASourceKeepTheirOwnFormat) {
+    TableFixture f(
+        "OBJECTS\n\tTYPE=PLC_I_METER; GROUP=G; V=100; W=1\n\tTYPE=PLC_I_METER; GROUP=G; V=-20; "
+        "W=2\n"
+        "\tTYPE=PLC_I_METER; GROUP=H; V=5; W=4\n\tTYPE=BALANCE; GROUP=G\n\tTYPE=BALANCE; GROUP=H\n"
+        "INTERFACE\n\tTYPE=TABLE\n\t\tTYPE=COLUMN; VALUE=PROPERTY; FILTER=V\n"
+        "\t\tTYPE=COLUMN; VALUE=PROPERTY; FILTER=W\n"
+        "\t\tTYPE=COLUMN; VALUE=BALANCE; FILTER=A\n"
+        "\t\tTYPE=COLUMN; VALUE=BALANCE; FILTER=A; PREC=1; PERCENT=POS\n"
+        "\t\tTYPE=COLUMN; VALUE=BALANCE; FILTER=B; PREC=0\n");
+    f.Build();
+    EXPECT_EQ(f.table.Cell(2, 5), "80.00");
+    EXPECT_EQ(f.table.Cell(3, 5), "80.0 %");
+    EXPECT_EQ(f.table.Cell(4, 5), "3");
+    EXPECT_EQ(f.table.Cell(2, 6), "5.00");
+    EXPECT_EQ(f.table.Cell(3, 6), "100.0 %");
+    EXPECT_EQ(f.table.Cell(4, 6), "4");
+}
 
 TEST(BalanceGroups, SameGroupTwiceShowsTheSameBalance) {
     TableFixture f(
