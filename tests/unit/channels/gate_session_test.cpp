@@ -41,8 +41,8 @@ class GateSessionTest : public ::testing::Test,
         const bool query = w[8] == 0x80;
         if (!query && w.size() < 13) return;
         const std::uint8_t state[4] = {0x80, 7, 20, 1};
-        const std::uint8_t setting[4] = {0x81, query ? 0 : w[9], query ? 0 : w[10],
-                                         query ? 0 : w[11]};
+        const auto carried = [&](std::size_t i) { return query ? std::uint8_t{0} : w[i]; };
+        const std::uint8_t setting[4] = {0x81, carried(9), carried(10), carried(11)};
         std::copy_n(query ? state : setting, n, answer.Carried());
         WriteEnvelopeHeader(answer, ReadLe16(&w[3]), static_cast<std::uint16_t>(n), GatePortSystem);
         SealEnvelope(answer);
