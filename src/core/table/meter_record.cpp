@@ -274,16 +274,42 @@ bool IsHexText(std::string_view hex) {
     return (bad & 0xF0) == 0;
 }
 
+namespace {
+
+// The byte of a pair of hexadecimal digits, indexed by first + 256 x second character; 0x100 for
+// a pair with a character that is not a digit. One lookup per byte: BINDATA of every meter is
+// decoded on each table build.
+const std::array<std::uint16_t, 65536>& HexPairs() {
+    static const std::array<std::uint16_t, 65536> table = [] {
+        std::array<std::uint16_t, 65536> t{};
+        for (unsigned first = 0; first < 256; ++first) {
+            for (unsigned second = 0; second < 256; ++second) {
+                const std::uint8_t high = kNibbles[first], low = kNibbles[second];
+                t[first | second << 8] = (high | low) & 0xF0
+                                             ? std::uint16_t{0x100}
+                                             : static_cast<std::uint16_t>(high << 4 | low);
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
 bool HexToBytes(std::string_view hex, std::vector<std::uint8_t>& bytes) {
-    // One pass decodes and checks: a non-digit sets the high bits of `bad`.
+    // One pass decodes and checks: a pair with a non-digit sets bit 8 of `bad`.
+    const std::array<std::uint16_t, 65536>& pairs = HexPairs();
     bytes.resize(hex.size() / 2);
-    std::uint8_t bad = hex.size() % 2 ? Nibble(hex.back()) : 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const std::uint8_t high = Nibble(hex[2 * i]), low = Nibble(hex[2 * i + 1]);
-        bad |= high | low;
-        bytes[i] = static_cast<std::uint8_t>(high << 4 | (low & 0x0F));
+    unsigned bad = hex.size() % 2 && Nibble(hex.back()) > 0x0F ? 0x100 : 0;
+    const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
+    std::uint8_t* out = bytes.data();
+    for (std::size_t i = 0, n = bytes.size(); i < n; ++i) {
+        const std::uint16_t pair = pairs[in[2 * i] | static_cast<unsigned>(in[2 * i + 1]) << 8];
+        bad |= pair;
+        out[i] = static_cast<std::uint8_t>(pair);
     }
-    return (bad & 0xF0) == 0;
+    return (bad & 0x100) == 0;
 }
 
 }  // namespace zentyl

@@ -27,12 +27,19 @@ std::string Slice(std::string_view s, std::size_t at, std::size_t n) {
 
 }  // namespace
 
-MeterCellDecoder::MeterCellDecoder(const TNode& meter) : meter_(meter) {
+MeterCellDecoder::MeterCellDecoder(const TNode& meter) : meter_(&meter) {
     const std::string bindata = meter.GetProp("BINDATA", "");
     Decode({meter.GetPropBool("DEXT", false), bindata, meter.GetPropBool("BASEONLY", false)});
 }
 
-MeterCellDecoder::MeterCellDecoder(const TNode& meter, const Stored& stored) : meter_(meter) {
+MeterCellDecoder::MeterCellDecoder(const TNode& meter, const Stored& stored) : meter_(&meter) {
+    Decode(stored);
+}
+
+void MeterCellDecoder::Reset(const TNode& meter, const Stored& stored) {
+    meter_ = &meter;
+    state_ = State::NoData;
+    base_only_ = false;
     Decode(stored);
 }
 
@@ -57,7 +64,7 @@ std::string MeterCellDecoder::Cell(const MeterQuery& query) const {
 
 void MeterCellDecoder::CellInto(std::string& text, const MeterQuery& query) const {
     if (query.asq_data) {
-        text = MeterAsqData(meter_);
+        text = MeterAsqData(*meter_);
         return;
     }
     switch (state_) {
@@ -88,7 +95,7 @@ void MeterCellDecoder::BinDataCell(std::string& text, const MeterQuery& q) const
 std::string MeterCellDecoder::ReadingLineCell(const MeterQuery& q) const {
     const std::string head = q.selector + "-20";
     const std::string key = head + PadDecimal(q.year, 2) + "." + PadDecimal(q.month, 2);
-    for (const auto& line : meter_.Props) {
+    for (const auto& line : meter_->Props) {
         const std::size_t hit = line.find(key);
         if (hit == std::string::npos) continue;
         const std::size_t base = hit + head.size();

@@ -28,6 +28,8 @@ class MeterCellDecoder {
     explicit MeterCellDecoder(const TNode& meter);
     // With the properties read by the caller.
     MeterCellDecoder(const TNode& meter, const Stored& stored);
+    // Decodes another meter, keeping the storage of the bytes (one decoder serves a whole table).
+    void Reset(const TNode& meter, const Stored& stored);
     std::string Cell(const MeterQuery& query) const;
     // The same into a text that is reused (its storage kept).
     void CellInto(std::string& text, const MeterQuery& query) const;
@@ -38,7 +40,7 @@ class MeterCellDecoder {
     void BinDataCell(std::string& text, const MeterQuery& query) const;
     std::string ReadingLineCell(const MeterQuery& query) const;
 
-    const TNode& meter_;
+    const TNode* meter_;
     State state_ = State::NoData;
     bool base_only_ = false;
     std::vector<std::uint8_t> bytes_;

@@ -18,13 +18,12 @@ char FoldAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
-// EqualsNoCase(key, name), with ASCII compared here: lookups run for every row. Keys of another
-// length can only match through characters beyond ASCII.
-bool SameName(std::string_view key, std::string_view name, bool name_is_ascii) {
-    if (!name_is_ascii) return EqualsNoCase(key, name);
-    if (key.size() != name.size()) return !IsAscii(key) && EqualsNoCase(key, name);
+// EqualsNoCase(key, name), with two ASCII texts compared here: lookups run for every row, and
+// plain ASCII folds one character at a time, so texts of other lengths never match.
+bool SameName(std::string_view key, bool key_is_ascii, std::string_view name, bool name_is_ascii) {
+    if (!key_is_ascii || !name_is_ascii) return EqualsNoCase(key, name);
+    if (key.size() != name.size()) return false;
     for (std::size_t i = 0; i < key.size(); ++i) {
-        if (static_cast<unsigned char>(key[i]) >= 0x80) return EqualsNoCase(key, name);
         if (FoldAscii(key[i]) != FoldAscii(name[i])) return false;
     }
     return true;
@@ -55,13 +54,26 @@ void SiblingProps::Read(const TNode& node) {
     }
     for (FoundProp& own : own_)
         own = {};
-    // The first line of each name counts; a line without "=" has no name.
-    for (const std::string_view line : node.Props) {
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) continue;
+    // The first line of each name counts; a line without "=" has no name. Once every name is
+    // found the rest of the lines cannot change a value.
+    std::size_t missing = names_.size();
+    const PropLines& lines = node.Props;
+    for (std::size_t l = 0, count = lines.size(); l < count && missing > 0; ++l) {
+        const std::string_view line = lines[l];
+        // Names are short: a plain loop beats a library search here.
+        std::size_t eq = 0;
+        bool ascii = true;
+        while (eq < line.size() && line[eq] != '=') {
+            ascii = ascii && static_cast<unsigned char>(line[eq]) < 0x80;
+            ++eq;
+        }
+        if (eq == line.size()) continue;
         const std::string_view key = line.substr(0, eq);
         for (std::size_t i = 0; i < names_.size(); ++i) {
-            if (!own_[i] && SameName(key, names_[i], ascii_[i])) own_[i] = {line, true};
+            if (!own_[i] && SameName(key, ascii, names_[i], ascii_[i] != 0)) {
+                own_[i] = {line, true};
+                --missing;
+            }
         }
     }
 }

@@ -26,7 +26,7 @@ class SiblingProps {
 
   private:
     std::vector<std::string> names_;
-    std::vector<bool> ascii_;  // whether names_[i] is plain ASCII
+    std::vector<char> ascii_;  // whether names_[i] is plain ASCII (not a bit vector: read per row)
     bool known_ = false;
     const TNode* parent_ = nullptr;
     std::vector<InheritedProp> inherited_;

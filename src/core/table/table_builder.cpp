@@ -55,13 +55,26 @@ void SetUpColumn(DataTable& table, int c, TNode& column, const Task& task) {
 }
 
 // What TNode::BindCellHandler does, with the TYPE read by the caller (which finds the parent's
-// lines once for all its children).
-bool BindCellRoutine(TNode& object, std::string_view type) {
-    bool found = false;
-    const CellRoutine routine = LookupCellRoutine(type, found);
-    if (found) object.CellHandler = routine;
-    return found;
-}
+// lines once for all its children). The routine of the last TYPE text is kept: rows of one type
+// follow each other, and the lookup folds the case of every registered type.
+class CellRoutineBinder {
+  public:
+    bool Bind(TNode& object, std::string_view type) {
+        if (!known_ || type != type_) {
+            routine_ = LookupCellRoutine(type, found_);
+            type_.assign(type);
+            known_ = true;
+        }
+        if (found_) object.CellHandler = routine_;
+        return found_;
+    }
+
+  private:
+    bool known_ = false;
+    std::string type_;
+    CellRoutine routine_ = nullptr;
+    bool found_ = false;
+};
 
 // Fills rows the way GetCellText fills each cell, with what depends on the column alone worked
 // out once per fill, a row's properties read in one pass over its lines (its parent's inherited
@@ -97,7 +110,7 @@ class RowFiller {
         if (!object) return;
         props_.Read(*object);
         std::optional<bool> has_handler;
-        std::optional<MeterCellDecoder> meter;
+        bool meter_read = false;
         std::optional<MailboxCellDecoder> mailbox;
         for (int c = 0; c < table_.ColumnCount(); ++c) {
             Plan& plan = plans_[static_cast<std::size_t>(c)];
@@ -115,17 +128,21 @@ class RowFiller {
                     cell.clear();
                     break;
                 case Kind::BinData:
-                    if (!has_handler) has_handler = BindCellRoutine(*object, props_.Get(kType, ""));
+                    if (!has_handler) has_handler = binder_.Bind(*object, props_.Get(kType, ""));
                     if (!*has_handler) {
                         cell.clear();
                     } else if (object->CellHandler == PlcIMeterCellRoutine) {
-                        if (!meter) {
-                            meter.emplace(*object, MeterCellDecoder::Stored{
-                                                       props_.Get(kDext, "") == "YES",
-                                                       props_.Get(kBinData, ""),
-                                                       props_.Get(kBaseOnly, "") == "YES"});
+                        if (!meter_read) {
+                            const MeterCellDecoder::Stored stored{
+                                props_.Get(kDext, "") == "YES", props_.Get(kBinData, ""),
+                                props_.Get(kBaseOnly, "") == "YES"};
+                            if (meter_)
+                                meter_->Reset(*object, stored);
+                            else
+                                meter_.emplace(*object, stored);
+                            meter_read = true;
                         }
-                        meter->CellInto(cell, plan.query);
+                        meter_->CellInto(cell, plan.query);
                     } else if (object->CellHandler == MailboxCell) {
                         if (!mailbox) mailbox.emplace(*object);
                         cell = mailbox->Cell(plan.query);
@@ -160,6 +177,9 @@ class RowFiller {
     DataTable& table_;
     SiblingProps props_;
     std::vector<Plan> plans_;
+    CellRoutineBinder binder_;
+    // Serves every meter row in turn, keeping its storage.
+    std::optional<MeterCellDecoder> meter_;
 };
 
 }  // namespace
@@ -168,12 +188,13 @@ std::vector<TNode*> CollectCellNodes(TNode& root) {
     std::vector<TNode*> found;
     std::vector<TNode*> stack{&root};
     SiblingProps type({"TYPE"});
+    CellRoutineBinder binder;
     while (!stack.empty()) {
         TNode* n = stack.back();
         stack.pop_back();
         if (n != &root) {
             type.Read(*n);
-            if (BindCellRoutine(*n, type.Get(0, ""))) found.push_back(n);
+            if (binder.Bind(*n, type.Get(0, ""))) found.push_back(n);
         }
         for (int i = n->ChildCount() - 1; i >= 0; --i)
             stack.push_back(n->Child(i));
