@@ -15,5 +15,8 @@ std::optional<double> ParseCellNumber(std::string_view text);
 std::string FormatPrecision(double value, int precision);
 // The same into a text that is reused (its storage kept).
 void FormatPrecisionInto(std::string& text, double value, int precision);
+// The same, returning what ParseCellNumber reads back from the text (0 when not a number),
+// mostly without reading it: a recalculation feeds its results to later columns.
+double FormatPrecisionReadBack(std::string& text, double value, int precision);
 
 }  // namespace zentyl

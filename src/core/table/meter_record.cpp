@@ -1,6 +1,7 @@
 #include "core/table/meter_record.h"
 
 #include <array>
+#include <limits>
 
 #include "core/model/text.h"
 #include "core/table/addend_code.h"
@@ -103,20 +104,23 @@ const char* SelectorOf(int type) {
     }
 }
 
-void AppendValueText(std::string& text, MeterRecord r, bool base_only) {
+// Appends the record's value; returns it as a number where the text is the plain counter, NaN
+// for the other texts.
+double AppendValueText(std::string& text, MeterRecord r, bool base_only) {
+    constexpr double kOther = std::numeric_limits<double>::quiet_NaN();
     const int type = r[0];
     const double fine = Word(r, 1) + (base_only ? 0 : DecodeAddend(r[3], r[4])) / 100.0;
     switch (type) {
         case 14:
         case 30:
             text += PadFront(FormatFixed(fine, 2), 7);
-            return;
+            return kOther;
         case 24:
         case 25:
         case 26: {
             const char letter[2] = {static_cast<char>('A' + type - 24), '\0'};
             text += PadFront(FormatFixed(fine, 2) + "+" + letter, 7);
-            return;
+            return kOther;
         }
         case 64:
         case 65:
@@ -126,38 +130,38 @@ void AppendValueText(std::string& text, MeterRecord r, bool base_only) {
         case 70:
         case 79:
             text += Reading24(r);
-            return;
+            return kOther;
         case 68:
             text += FormatFixed((r[2] + 256.0 * r[3]) + r[4] / 100.0, 2);
-            return;
+            return kOther;
         case 72:
             text += IntToStr(static_cast<std::int32_t>(
                 Word(r, 1) | (static_cast<std::uint32_t>(Word(r, 3)) << 16)));
-            return;
+            return kOther;
         case 73:
             text += HexUpper(Word(r, 1), 4) + "/" + HexUpper(Word(r, 3), 4);
-            return;
+            return kOther;
         case 128:
         case 129:
         case 130:
         case 131:
             text += FormatFixed(RecordCounter(r, base_only) / 10.0, 1);
-            return;
+            return kOther;
         case 218: {
             static const char* const states[] = {"Не выполнено", "Исполняется", "Выполнено"};
             text += std::string(r[1] < 3 ? states[r[1]] : "") + " (" + HexUpper(r[2], 2) + "h)";
-            return;
+            return kOther;
         }
         case 225:
             text += "Модем ОК";
-            return;
+            return kOther;
         default: {
             // A counter, 0..9999: "%0.4d".
             const int counter = RecordCounter(r, base_only);
             char digits[4];
             PutTwoDigits(PutTwoDigits(digits, counter / 100), counter % 100);
             text.append(digits, 4);
-            return;
+            return counter >= 0 && counter <= 9999 ? counter : kOther;
         }
     }
 }
@@ -199,7 +203,7 @@ int RecordCounter(MeterRecord r, bool base_only) {
 }
 
 bool DecodeMeterRecordInto(std::string& text, MeterRecord r, std::string_view selector, int month,
-                           int year, bool base_only) {
+                           int year, bool base_only, double* number) {
     if (r[10] != year || r[9] + 1 != month) return false;
     const char* answers = SelectorOf(r[0]);
     if (!answers || (std::string_view(answers) != "*" && selector != answers)) return false;
@@ -222,7 +226,8 @@ bool DecodeMeterRecordInto(std::string& text, MeterRecord r, std::string_view se
     *p++ = ')';
     *p++ = '\t';
     text.assign(stamp, p);
-    AppendValueText(text, r, base_only);
+    const double value = AppendValueText(text, r, base_only);
+    if (number) *number = value;
     return true;
 }
 

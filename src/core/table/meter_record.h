@@ -15,9 +15,10 @@ using MeterRecord = std::span<const std::uint8_t, kMeterRecordSize>;
 std::string DecodeMeterRecord(MeterRecord record, std::string_view selector, int month, int year,
                               bool base_only);
 // The same into a text that is reused (its storage kept); false, with the text untouched, when
-// the record does not answer.
+// the record does not answer. With `number`, also the value as a number where the record's text
+// is its plain counter (the table then need not read the text back), NaN otherwise.
 bool DecodeMeterRecordInto(std::string& text, MeterRecord record, std::string_view selector,
-                           int month, int year, bool base_only);
+                           int month, int year, bool base_only, double* number = nullptr);
 
 // The record's counter: base plus the decoded addend (0 with base_only), modulo 10000.
 int RecordCounter(MeterRecord record, bool base_only);

@@ -1,6 +1,7 @@
 #include "core/table/plc1_meter_cell.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/model/text.h"
@@ -62,7 +63,10 @@ std::string MeterCellDecoder::Cell(const MeterQuery& query) const {
     return text;
 }
 
-void MeterCellDecoder::CellInto(std::string& text, const MeterQuery& query) const {
+void MeterCellDecoder::CellInto(std::string& text, const MeterQuery& query, double* number) const {
+    double ignored = 0;
+    double& value = number ? *number : ignored;
+    value = std::numeric_limits<double>::quiet_NaN();
     if (query.asq_data) {
         text = MeterAsqData(*meter_);
         return;
@@ -70,26 +74,30 @@ void MeterCellDecoder::CellInto(std::string& text, const MeterQuery& query) cons
     switch (state_) {
         case State::NoData:
             text = kNoData;
+            value = 0;  // no number after the tab
             return;
         case State::OtherAnswer:
             text = kNoRecord;
+            value = 0;
             return;
         case State::Dext:
             text = ReadingLineCell(query);
             return;
         case State::Records:
-            BinDataCell(text, query);
+            BinDataCell(text, query, value);
             return;
     }
 }
 
-void MeterCellDecoder::BinDataCell(std::string& text, const MeterQuery& q) const {
+void MeterCellDecoder::BinDataCell(std::string& text, const MeterQuery& q, double& number) const {
     // Only whole records: a trailing partial record is not decoded.
     for (std::size_t at = 3; at + kMeterRecordSize <= bytes_.size(); at += kMeterRecordSize) {
         const MeterRecord record(bytes_.data() + at, kMeterRecordSize);
-        if (DecodeMeterRecordInto(text, record, q.selector, q.month, q.year, base_only_)) return;
+        if (DecodeMeterRecordInto(text, record, q.selector, q.month, q.year, base_only_, &number))
+            return;
     }
     text = kNoRecord;
+    number = 0;
 }
 
 std::string MeterCellDecoder::ReadingLineCell(const MeterQuery& q) const {

@@ -31,13 +31,15 @@ class MeterCellDecoder {
     // Decodes another meter, keeping the storage of the bytes (one decoder serves a whole table).
     void Reset(const TNode& meter, const Stored& stored);
     std::string Cell(const MeterQuery& query) const;
-    // The same into a text that is reused (its storage kept).
-    void CellInto(std::string& text, const MeterQuery& query) const;
+    // The same into a text that is reused (its storage kept). With `number`, also the number a
+    // recalculation reads from the text (after its tab, 0 when none) where that is known without
+    // reading it, NaN otherwise.
+    void CellInto(std::string& text, const MeterQuery& query, double* number = nullptr) const;
 
   private:
     enum class State { NoData, OtherAnswer, Records, Dext };
     void Decode(const Stored& stored);
-    void BinDataCell(std::string& text, const MeterQuery& query) const;
+    void BinDataCell(std::string& text, const MeterQuery& query, double& number) const;
     std::string ReadingLineCell(const MeterQuery& query) const;
 
     const TNode* meter_;

@@ -1,5 +1,7 @@
 #include "core/table/recalc.h"
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -97,7 +99,9 @@ std::vector<int> FirstReaders(const DataTable& table, const std::vector<std::str
 // to its right see its new values).
 class CellValues {
   public:
-    CellValues(const DataTable& table, const std::vector<std::string>& letters)
+    // `filled`: the numbers known from the fill (NaN where not known), or null.
+    CellValues(const DataTable& table, const std::vector<std::string>& letters,
+               const std::vector<double>* filled)
         : columns_(static_cast<std::size_t>(table.ColumnCount())),
           named_(columns_, false),
           values_(columns_ * static_cast<std::size_t>(table.RowCount())) {
@@ -108,13 +112,24 @@ class CellValues {
             named_[static_cast<std::size_t>(c)] = p >= 0;
             if (p >= 0 && (p <= c || !IsCalcColumn(table, c))) read_before.push_back(c);
         }
+        if (filled && filled->size() != values_.size()) filled = nullptr;
         for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
-            for (const int c : read_before)
-                At(c, r) = CellValueAfterTab(table.Cell(c, r));
+            for (const int c : read_before) {
+                const double known =
+                    filled ? (*filled)[Index(c, r)] : std::numeric_limits<double>::quiet_NaN();
+                At(c, r) = std::isnan(known) ? CellValueAfterTab(table.Cell(c, r)) : known;
+            }
         }
     }
     void Update(const DataTable& table, int c, int r) {
         if (named_[static_cast<std::size_t>(c)]) At(c, r) = CellValueAfterTab(table.Cell(c, r));
+    }
+    // Formats a result into the cell, keeping the number it reads as when it is named.
+    void SetFormatted(std::string& cell, int c, int r, double v, int precision) {
+        if (named_[static_cast<std::size_t>(c)])
+            At(c, r) = FormatPrecisionReadBack(cell, v, precision);
+        else
+            FormatPrecisionInto(cell, v, precision);
     }
     double& At(int c, int r) { return values_[Index(c, r)]; }
     // The row's values by column, as a compiled expression reads them.
@@ -151,7 +166,8 @@ void CalcColumn(TableEnv& env, const std::vector<RowFacts>& facts, CellValues& v
         try {
             double v = program.Run(values.Row(r));
             if (f.ov != 0 && v < 0) v += f.ov;
-            FormatPrecisionInto(cell, v, precision);
+            values.SetFormatted(cell, p, r, v, precision);
+            continue;
         } catch (const ECalculate&) {
             cell = "----";
         }
@@ -221,12 +237,13 @@ void BalanceColumn(TableEnv& env, const std::vector<RowFacts>& facts, int c, TNo
     }
 }
 
-void CalcColumns(TableEnv& env, const std::vector<RowFacts>& facts) {
+void CalcColumns(TableEnv& env, const std::vector<RowFacts>& facts,
+                 const std::vector<double>* filled) {
     const std::vector<std::string> letters = ColumnLetters(env.table.ColumnCount());
     std::optional<CellValues> values;
     for (int p = 0; p < env.table.ColumnCount(); ++p) {
         if (!IsCalcColumn(env.table, p)) continue;
-        if (!values) values.emplace(env.table, letters);
+        if (!values) values.emplace(env.table, letters, filled);
         CalcColumn(env, facts, *values, letters, p, *env.table.ColumnObject(p));
     }
 }
@@ -243,18 +260,30 @@ void CalcBalanceGroups(TableEnv& env, const std::vector<RowFacts>& facts) {
 }  // namespace
 
 void CalcColumns(TableEnv& env) {
-    CalcColumns(env, ReadRowFacts(env));
+    CalcColumns(env, ReadRowFacts(env), nullptr);
 }
 
 void CalcBalanceGroups(TableEnv& env) {
     CalcBalanceGroups(env, ReadRowFacts(env));
 }
 
-void RecalcTable(TableEnv& env) {
+namespace {
+
+void Recalc(TableEnv& env, const std::vector<double>* filled) {
     const ProgressScope shown(env.ui);
     const std::vector<RowFacts> facts = ReadRowFacts(env);
-    CalcColumns(env, facts);
+    CalcColumns(env, facts, filled);
     CalcBalanceGroups(env, facts);
+}
+
+}  // namespace
+
+void RecalcTable(TableEnv& env) {
+    Recalc(env, nullptr);
+}
+
+void RecalcFilledTable(TableEnv& env, const std::vector<double>& filled) {
+    Recalc(env, &filled);
 }
 
 }  // namespace zentyl

@@ -1,5 +1,6 @@
 #include "core/table/table_builder.h"
 
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -105,9 +106,23 @@ class RowFiller {
         }
     }
 
+    // Keeps, from now on, the numbers of the cells whose reading is known as they are written
+    // (see RecalcFilledTable), in `numbers` sized for the table, NaN elsewhere.
+    void KeepNumbers(std::vector<double>& numbers) {
+        numbers.assign(static_cast<std::size_t>(table_.ColumnCount()) *
+                           static_cast<std::size_t>(table_.RowCount()),
+                       std::numeric_limits<double>::quiet_NaN());
+        numbers_ = &numbers;
+    }
+
     void Fill(int row) {
         TNode* object = table_.RowObject(row);
         if (!object) return;
+        double ignored = 0;
+        double* number = numbers_
+                             ? numbers_->data() + static_cast<std::size_t>(row) *
+                                                      static_cast<std::size_t>(table_.ColumnCount())
+                             : nullptr;
         props_.Read(*object);
         std::optional<bool> has_handler;
         bool meter_read = false;
@@ -115,6 +130,7 @@ class RowFiller {
         for (int c = 0; c < table_.ColumnCount(); ++c) {
             Plan& plan = plans_[static_cast<std::size_t>(c)];
             std::string& cell = table_.Cell(c, row);
+            double& known = number ? number[c] : ignored;
             switch (plan.kind) {
                 case Kind::NoColumn:
                     break;
@@ -123,9 +139,11 @@ class RowFiller {
                     break;
                 case Kind::Num:
                     cell = IntToStr(object->Ordinal);
+                    known = object->Ordinal;
                     break;
                 case Kind::Empty:
                     cell.clear();
+                    known = 0;
                     break;
                 case Kind::BinData:
                     if (!has_handler) has_handler = binder_.Bind(*object, props_.Get(kType, ""));
@@ -142,7 +160,7 @@ class RowFiller {
                                 meter_.emplace(*object, stored);
                             meter_read = true;
                         }
-                        meter_->CellInto(cell, plan.query);
+                        meter_->CellInto(cell, plan.query, &known);
                     } else if (object->CellHandler == MailboxCell) {
                         if (!mailbox) mailbox.emplace(*object);
                         cell = mailbox->Cell(plan.query);
@@ -180,6 +198,7 @@ class RowFiller {
     CellRoutineBinder binder_;
     // Serves every meter row in turn, keeping its storage.
     std::optional<MeterCellDecoder> meter_;
+    std::vector<double>* numbers_ = nullptr;
 };
 
 }  // namespace
@@ -261,16 +280,19 @@ void FillTable(TableEnv& env) {
     // The progress window goes when the table is built, also when building fails.
     const ProgressScope shown(env.ui);
     DataTable& table = env.table;
+    std::vector<double> numbers;
     {
         RowProgress progress(env.ui, "Построение таблицы");
         const TargetTimeScope scope(env.task.TargetTime);
         RowFiller filler(table, env.task.TargetTime);
+        filler.KeepNumbers(numbers);
         for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
             filler.Fill(r);
             progress.Step(r, table.RowCount());
         }
     }
-    RecalcTable(env);
+    // Nothing changes a cell between the fill and this.
+    RecalcFilledTable(env, numbers);
     const TNode* options = env.task.OptionsNode;
     if (options && options->GetPropBool("SHOW_NOT_FOUND", false)) AddNotFoundMailboxes(env);
     if (table.SortPrimary >= 0 && table.SortSecondary >= 0 && env.SortTable) env.SortTable(table);

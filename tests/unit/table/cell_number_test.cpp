@@ -100,5 +100,32 @@ TEST(CellNumbers, PlainDecimalsReadAsTheGeneralReaderReadsThem) {
     }
 }
 
+// A recalculation takes the number a formatted result reads back as without reading the text; it
+// must be exactly what reading the text gives, the sign of a zero included.
+TEST(CellNumbers, FormattedResultsReadBackAsTheirText) {
+    std::mt19937_64 random(22);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> magnitude(-20, 20), precision(-1, 20);
+    const auto check = [](double v, int p) {
+        std::string text = "stale";
+        const double read_back = FormatPrecisionReadBack(text, v, p);
+        const double expected = ParseCellNumber(text).value_or(0.0);
+        ASSERT_EQ(text, FormatPrecision(v, p)) << v << " " << p;
+        ASSERT_EQ(read_back, expected) << v << " " << p << " " << text;
+        ASSERT_EQ(std::signbit(read_back), std::signbit(expected)) << v << " " << p << " " << text;
+    };
+    for (int i = 0; i < 100000; ++i) {
+        const int p = precision(random);
+        double v = unit(random) * std::pow(10.0, magnitude(random));
+        if (i % 4 == 0) v = (std::round(v * std::pow(10.0, p)) + 0.5) / std::pow(10.0, p);
+        check(v, p);
+    }
+    for (const double v : {0.0, -0.0, -1e-30, 1e-30, 0.5, -0.5, 1e15, -999999999999999.5, 1e300,
+                           -1e300, HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+        for (const int p : {-1, 0, 1, 2, 6, 15, 16, 17, 50, 1000})
+            check(v, p);
+    }
+}
+
 }  // namespace
 }  // namespace zentyl

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core/model/node.h"
 #include "core/table/addend_code.h"
 #include "core/table/asq_data.h"
+#include "core/table/cell_number.h"
 #include "core/table/meter_record.h"
 #include "core/table/month.h"
 #include "core/table/plc1_meter_cell.h"
@@ -133,6 +135,69 @@ class MeterCell : public ::testing::TestWithParam<CellCase> {};
 TEST_P(MeterCell, Text) {
     CellFixture f(GetParam().column, GetParam().meter);
     EXPECT_EQ(PlcIMeterCell(f.meter, f.column, kApril2011), GetParam().expected);
+}
+
+// What a recalculation reads from a cell: the number after the tab, 0 when there is none.
+double ReadAfterTab(const std::string& text) {
+    const std::size_t tab = text.find('\t');
+    return ParseCellNumber(tab == std::string::npos ? text : text.substr(tab + 1)).value_or(0.0);
+}
+
+// The decoder gives the table the number of a cell it writes, where it knows it, so that a
+// recalculation need not read the text back: it must be what the text reads as.
+TEST_P(MeterCell, KnownNumberIsWhatTheTextReads) {
+    CellFixture f(GetParam().column, GetParam().meter);
+    std::string text = "stale";
+    double number = 0;
+    MeterCellDecoder(f.meter).CellInto(text, MakeMeterQuery(f.column, kApril2011), &number);
+    EXPECT_EQ(text, GetParam().expected);
+    if (!std::isnan(number)) EXPECT_EQ(number, ReadAfterTab(text)) << text;
+}
+
+TEST(DecodeRecord, KnownNumberIsWhatTheTextReads) {
+    const char* const selectors[] = {"T1",
+                                     "T2",
+                                     "T3",
+                                     "T4",
+                                     "SUM",
+                                     "TS",
+                                     "SN",
+                                     "STATUS",
+                                     "30min",
+                                     "COLD_A",
+                                     "HOT_B",
+                                     "X",
+                                     "T1/00:00",
+                                     "SUM/00:00",
+                                     "COLD_B",
+                                     "HOT_A",
+                                     "T2/00:00",
+                                     "T3/00:00",
+                                     "ERP.SUM/00:00",
+                                     "T4/00:00"};
+    int known = 0;
+    for (int type = 0; type < 256; ++type) {
+        for (const std::vector<int> raw : {std::vector<int>{0, 0, 0, 0},
+                                           {0x34, 0x12, 0x05, 0x00},
+                                           {0xFF, 0xFF, 0xFF, 0xFF},
+                                           {0x0F, 0x27, 0x63, 0x01}}) {
+            const std::vector<std::uint8_t> bytes = Bytes(Rec{type, 0, 0, 2, 4, 11, 0, 0, 0, raw});
+            const MeterRecord record(bytes.data(), kMeterRecordSize);
+            for (const char* selector : selectors) {
+                for (const bool base_only : {false, true}) {
+                    std::string text;
+                    double number = -1;
+                    if (!DecodeMeterRecordInto(text, record, selector, 4, 11, base_only, &number))
+                        continue;
+                    EXPECT_EQ(text, DecodeMeterRecord(record, selector, 4, 11, base_only));
+                    if (std::isnan(number)) continue;
+                    ++known;
+                    EXPECT_EQ(number, ReadAfterTab(text)) << type << " " << selector << " " << text;
+                }
+            }
+        }
+    }
+    EXPECT_GT(known, 0);
 }
 
 const std::string kTwoMonths =
