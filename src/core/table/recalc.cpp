@@ -13,6 +13,26 @@
 #include "core/table/sibling_prop.h"
 
 namespace zentyl {
+
+RowFacts MakeRowFacts(std::string_view type, std::string_view group, std::string_view ov,
+                      int default_ov) {
+    RowFacts f;
+    if (type == "BALANCE") {
+        f.kind = RowFacts::Kind::Balance;
+        f.group = group;
+        return f;
+    }
+    f.kind = type == "PLC_I_METER" ? RowFacts::Kind::Meter : RowFacts::Kind::Other;
+    f.ov = ParseInt32(ov).value_or(default_ov);
+    if (f.kind == RowFacts::Kind::Meter) f.group = group;
+    return f;
+}
+
+int DefaultOv(const TableEnv& env) {
+    const TNode* options = env.task.OptionsNode;
+    return options ? options->GetPropInt("OV", 0) : 0;
+}
+
 namespace {
 
 double CellValueAfterTab(std::string_view text) {
@@ -26,34 +46,17 @@ double CellValueAfterTab(std::string_view text) {
     return ParseCellNumber(text).value_or(0.0);
 }
 
-// What the computations need of a row object, read once per recalculation rather than once per
-// column (property lookups dominate on tens of thousands of rows).
-struct RowFacts {
-    enum class Kind { NoObject, Balance, Meter, Other } kind = Kind::NoObject;
-    int ov = 0;
-    std::string group;
-};
-
 std::vector<RowFacts> ReadRowFacts(const TableEnv& env) {
-    const TNode* options = env.task.OptionsNode;
-    const int default_ov = options ? options->GetPropInt("OV", 0) : 0;
+    const int default_ov = DefaultOv(env);
     std::vector<RowFacts> facts(static_cast<std::size_t>(env.table.RowCount()));
     SiblingProps props({"TYPE", "GROUP", "OV"});
     enum { kType, kGroup, kOv };
     for (int r = DataTable::kHeaderRows; r < env.table.RowCount(); ++r) {
         const TNode* object = env.table.RowObject(r);
         if (!object) continue;
-        RowFacts& f = facts[static_cast<std::size_t>(r)];
         props.Read(*object);
-        const std::string_view type = props.Get(kType, "");
-        if (type == "BALANCE") {
-            f.kind = RowFacts::Kind::Balance;
-            f.group = props.Get(kGroup, "");
-            continue;
-        }
-        f.kind = type == "PLC_I_METER" ? RowFacts::Kind::Meter : RowFacts::Kind::Other;
-        f.ov = ParseInt32(props.Get(kOv, "")).value_or(default_ov);
-        if (f.kind == RowFacts::Kind::Meter) f.group = props.Get(kGroup, "");
+        facts[static_cast<std::size_t>(r)] = MakeRowFacts(
+            props.Get(kType, ""), props.Get(kGroup, ""), props.Get(kOv, ""), default_ov);
     }
     return facts;
 }
@@ -269,9 +272,8 @@ void CalcBalanceGroups(TableEnv& env) {
 
 namespace {
 
-void Recalc(TableEnv& env, const std::vector<double>* filled) {
+void Recalc(TableEnv& env, const std::vector<RowFacts>& facts, const std::vector<double>* filled) {
     const ProgressScope shown(env.ui);
-    const std::vector<RowFacts> facts = ReadRowFacts(env);
     CalcColumns(env, facts, filled);
     CalcBalanceGroups(env, facts);
 }
@@ -279,11 +281,15 @@ void Recalc(TableEnv& env, const std::vector<double>* filled) {
 }  // namespace
 
 void RecalcTable(TableEnv& env) {
-    Recalc(env, nullptr);
+    Recalc(env, ReadRowFacts(env), nullptr);
 }
 
-void RecalcFilledTable(TableEnv& env, const std::vector<double>& filled) {
-    Recalc(env, &filled);
+void RecalcFilledTable(TableEnv& env, const FilledRows& filled) {
+    if (filled.facts.size() != static_cast<std::size_t>(env.table.RowCount())) {
+        RecalcTable(env);
+        return;
+    }
+    Recalc(env, filled.facts, &filled.numbers);
 }
 
 }  // namespace zentyl

@@ -84,7 +84,7 @@ class CellRoutineBinder {
 class RowFiller {
   public:
     RowFiller(DataTable& table, DateTime target_time)
-        : table_(table), props_({"TYPE", "DEXT", "BINDATA", "BASEONLY"}) {
+        : table_(table), props_({"TYPE", "DEXT", "BINDATA", "BASEONLY", "GROUP", "OV"}) {
         for (int c = 0; c < table.ColumnCount(); ++c) {
             Plan plan;
             plan.column = table.ColumnObject(c);
@@ -106,24 +106,29 @@ class RowFiller {
         }
     }
 
-    // Keeps, from now on, the numbers of the cells whose reading is known as they are written
-    // (see RecalcFilledTable), in `numbers` sized for the table, NaN elsewhere.
-    void KeepNumbers(std::vector<double>& numbers) {
-        numbers.assign(static_cast<std::size_t>(table_.ColumnCount()) *
-                           static_cast<std::size_t>(table_.RowCount()),
-                       std::numeric_limits<double>::quiet_NaN());
-        numbers_ = &numbers;
+    // Keeps, from now on, what the recalculation after the fill needs (see RecalcFilledTable):
+    // the numbers of the cells whose reading is known as they are written, and each row's facts.
+    void KeepFilled(FilledRows& filled, int default_ov) {
+        filled.numbers.assign(static_cast<std::size_t>(table_.ColumnCount()) *
+                                  static_cast<std::size_t>(table_.RowCount()),
+                              std::numeric_limits<double>::quiet_NaN());
+        filled.facts.assign(static_cast<std::size_t>(table_.RowCount()), RowFacts{});
+        filled_ = &filled;
+        default_ov_ = default_ov;
     }
 
     void Fill(int row) {
         TNode* object = table_.RowObject(row);
         if (!object) return;
-        double ignored = 0;
-        double* number = numbers_
-                             ? numbers_->data() + static_cast<std::size_t>(row) *
-                                                      static_cast<std::size_t>(table_.ColumnCount())
-                             : nullptr;
         props_.Read(*object);
+        double ignored = 0;
+        double* number = nullptr;
+        if (filled_) {
+            const auto r = static_cast<std::size_t>(row);
+            number = filled_->numbers.data() + r * static_cast<std::size_t>(table_.ColumnCount());
+            filled_->facts[r] = MakeRowFacts(props_.Get(kType, ""), props_.Get(kGroup, ""),
+                                             props_.Get(kOv, ""), default_ov_);
+        }
         std::optional<bool> has_handler;
         bool meter_read = false;
         std::optional<MailboxCellDecoder> mailbox;
@@ -175,7 +180,7 @@ class RowFiller {
   private:
     enum class Kind { NoColumn, Property, Num, BinData, Empty };
     // The names every row reads first; PROPERTY columns add theirs.
-    enum : std::size_t { kType, kDext, kBinData, kBaseOnly };
+    enum : std::size_t { kType, kDext, kBinData, kBaseOnly, kGroup, kOv };
     struct Plan {
         Kind kind = Kind::NoColumn;
         TNode* column = nullptr;
@@ -198,7 +203,8 @@ class RowFiller {
     CellRoutineBinder binder_;
     // Serves every meter row in turn, keeping its storage.
     std::optional<MeterCellDecoder> meter_;
-    std::vector<double>* numbers_ = nullptr;
+    FilledRows* filled_ = nullptr;
+    int default_ov_ = 0;
 };
 
 }  // namespace
@@ -280,19 +286,19 @@ void FillTable(TableEnv& env) {
     // The progress window goes when the table is built, also when building fails.
     const ProgressScope shown(env.ui);
     DataTable& table = env.table;
-    std::vector<double> numbers;
+    FilledRows filled;
     {
         RowProgress progress(env.ui, "Построение таблицы");
         const TargetTimeScope scope(env.task.TargetTime);
         RowFiller filler(table, env.task.TargetTime);
-        filler.KeepNumbers(numbers);
+        filler.KeepFilled(filled, DefaultOv(env));
         for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
             filler.Fill(r);
             progress.Step(r, table.RowCount());
         }
     }
-    // Nothing changes a cell between the fill and this.
-    RecalcFilledTable(env, numbers);
+    // Nothing changes a cell or an object between the fill and this.
+    RecalcFilledTable(env, filled);
     const TNode* options = env.task.OptionsNode;
     if (options && options->GetPropBool("SHOW_NOT_FOUND", false)) AddNotFoundMailboxes(env);
     if (table.SortPrimary >= 0 && table.SortSecondary >= 0 && env.SortTable) env.SortTable(table);
