@@ -104,6 +104,20 @@ const char* SelectorOf(int type) {
     }
 }
 
+// A counter, 0..9999: "%0.4d".
+char* PutCounter(char* p, int counter) {
+    return PutTwoDigits(PutTwoDigits(p, counter / 100), counter % 100);
+}
+
+double CounterNumber(int counter) {
+    return counter >= 0 && counter <= 9999 ? counter : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The record types whose value is the plain counter (the value text's default).
+bool IsCounterType(int type) {
+    return (type >= 0 && type <= 3) || (type >= 16 && type <= 19) || type == 15 || type == 31;
+}
+
 // Appends the record's value; returns it as a number where the text is the plain counter, NaN
 // for the other texts.
 double AppendValueText(std::string& text, MeterRecord r, bool base_only) {
@@ -156,12 +170,10 @@ double AppendValueText(std::string& text, MeterRecord r, bool base_only) {
             text += "Модем ОК";
             return kOther;
         default: {
-            // A counter, 0..9999: "%0.4d".
             const int counter = RecordCounter(r, base_only);
             char digits[4];
-            PutTwoDigits(PutTwoDigits(digits, counter / 100), counter % 100);
-            text.append(digits, 4);
-            return counter >= 0 && counter <= 9999 ? counter : kOther;
+            text.append(digits, PutCounter(digits, counter));
+            return CounterNumber(counter);
         }
     }
 }
@@ -225,6 +237,13 @@ bool DecodeMeterRecordInto(std::string& text, MeterRecord r, std::string_view se
     *p++ = static_cast<char>('0' + r[5] % 10);
     *p++ = ')';
     *p++ = '\t';
+    if (IsCounterType(r[0])) {
+        // The usual record: the whole text in one go.
+        const int counter = RecordCounter(r, base_only);
+        text.assign(stamp, PutCounter(p, counter));
+        if (number) *number = CounterNumber(counter);
+        return true;
+    }
     text.assign(stamp, p);
     const double value = AppendValueText(text, r, base_only);
     if (number) *number = value;
