@@ -72,9 +72,9 @@ namespace {
 // and its fraction clearly off one half, rounding that product to the nearest integer gives the
 // same places as rounding the 18 significant digits half up (the product's error and the 18
 // digits' are both below 2e-16 of it). False, with the text untouched, where that cannot be
-// told. `read_back` is what the text reads as: the rounded integer (below 2^53) over an exact
-// power of ten, one correctly rounded division as the reader does it.
-bool FormatWithinExactRange(std::string& text, double value, int precision, double& read_back) {
+// told. `read_back`, when given, is set to what the text reads as: the rounded integer (below
+// 2^53) over an exact power of ten, one correctly rounded division as the reader does it.
+bool FormatWithinExactRange(std::string& text, double value, int precision, double* read_back) {
     if (precision > kExactDigits) return false;
     const double scaled = std::fabs(value * kPowersOfTen[precision]);
     if (!(scaled < 1e15)) return false;
@@ -82,7 +82,10 @@ bool FormatWithinExactRange(std::string& text, double value, int precision, doub
     const double fraction = scaled - whole;  // exact below 2^53
     if (std::fabs(fraction - 0.5) <= (scaled + 1.0) * 1e-14) return false;
     std::uint64_t n = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    read_back = static_cast<double>(n) / kPowersOfTen[precision];
+    if (read_back) {
+        *read_back = static_cast<double>(n) / kPowersOfTen[precision];
+        if (std::signbit(value) && n != 0) *read_back = -*read_back;
+    }
     // Digits from the last place up, at least one before the point.
     char digits[24];
     int count = 0;
@@ -95,10 +98,7 @@ bool FormatWithinExactRange(std::string& text, double value, int precision, doub
         digits[count++] = '0';
     char out[40];
     char* p = out;
-    if (std::signbit(value) && nonzero) {
-        *p++ = '-';
-        read_back = -read_back;
-    }
+    if (std::signbit(value) && nonzero) *p++ = '-';
     for (int i = count - 1; i >= 0; --i) {
         if (i == precision - 1) *p++ = '.';
         *p++ = digits[i];
@@ -162,16 +162,16 @@ void FormatFromDigits(std::string& text, double value, int precision) {
     if (negative && nonzero) text.insert(text.begin(), '-');
 }
 
-// FormatPrecisionInto; true, with `read_back` set, where the text was written with a known
-// reading.
-bool FormatPrecisionKnown(std::string& text, double value, int precision, double& read_back) {
+// FormatPrecisionInto; true, with `read_back` set (when given), where the text was written with
+// a known reading.
+bool FormatPrecisionKnown(std::string& text, double value, int precision, double* read_back) {
     if (precision < 0) precision = 6;
     // Beyond this the digits say nothing, and a wild PREC must not make a huge text.
     if (precision > 50) precision = 50;
     text.clear();
     if (!std::isfinite(value)) {
         text = "----";
-        read_back = 0;
+        if (read_back) *read_back = 0;
         return true;
     }
     if (FormatWithinExactRange(text, value, precision, read_back)) return true;
@@ -182,13 +182,12 @@ bool FormatPrecisionKnown(std::string& text, double value, int precision, double
 }  // namespace
 
 void FormatPrecisionInto(std::string& text, double value, int precision) {
-    double ignored = 0;
-    FormatPrecisionKnown(text, value, precision, ignored);
+    FormatPrecisionKnown(text, value, precision, nullptr);
 }
 
 double FormatPrecisionReadBack(std::string& text, double value, int precision) {
     double read_back = 0;
-    if (FormatPrecisionKnown(text, value, precision, read_back)) return read_back;
+    if (FormatPrecisionKnown(text, value, precision, &read_back)) return read_back;
     return ParseCellNumber(text).value_or(0.0);
 }
 
