@@ -44,8 +44,8 @@ std::string Reading24(MeterRecord r) {
     return FormatFixed((r[1] + 256.0 * r[2] + 65536.0 * r[3]) + r[4] / 100.0, 2);
 }
 
-// The selector a record type answers; null for types that never match, "*" for any selector.
-const char* SelectorOf(int type) {
+// The selector a record type answers; empty for types that never match, "*" for any selector.
+std::string_view SelectorOf(int type) {
     switch (type) {
         case 0:
         case 16:
@@ -100,7 +100,7 @@ const char* SelectorOf(int type) {
         case 225:
             return "*";
         default:
-            return nullptr;
+            return {};
     }
 }
 
@@ -217,8 +217,8 @@ int RecordCounter(MeterRecord r, bool base_only) {
 bool DecodeMeterRecordInto(std::string& text, MeterRecord r, std::string_view selector, int month,
                            int year, bool base_only, double* number) {
     if (r[10] != year || r[9] + 1 != month) return false;
-    const char* answers = SelectorOf(r[0]);
-    if (!answers || (std::string_view(answers) != "*" && selector != answers)) return false;
+    const std::string_view answers = SelectorOf(r[0]);
+    if (answers.empty() || (answers != "*" && selector != answers)) return false;
     // dd.mm hh:mm (n), then a tab and the value; every number here is below 1000 (the month
     // equals a byte plus one).
     char stamp[32];

@@ -39,8 +39,9 @@ SiblingProps::SiblingProps(std::vector<std::string> names) {
 std::size_t SiblingProps::Add(std::string name) {
     ascii_.push_back(IsAscii(name));
     names_.push_back(std::move(name));
-    inherited_.emplace_back();
-    own_.emplace_back();
+    override_.emplace_back();
+    child_.emplace_back();
+    values_.emplace_back();
     known_ = false;
     return names_.size() - 1;
 }
@@ -48,15 +49,23 @@ std::size_t SiblingProps::Add(std::string name) {
 void SiblingProps::Read(const TNode& node) {
     if (!known_ || node.Parent() != parent_) {
         parent_ = node.Parent();
-        for (std::size_t i = 0; i < names_.size(); ++i)
-            inherited_[i] = FindInheritedProp(parent_, names_[i]);
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            const InheritedProp inherited = FindInheritedProp(parent_, names_[i]);
+            override_[i] = {inherited.override ? PropValue(*inherited.override) : "",
+                            static_cast<bool>(inherited.override)};
+            child_[i] = {inherited.child ? PropValue(*inherited.child) : "",
+                         static_cast<bool>(inherited.child)};
+        }
         known_ = true;
     }
-    for (FoundProp& own : own_)
-        own = {};
-    // The first line of each name counts; a line without "=" has no name. Once every name is
-    // found the rest of the lines cannot change a value.
+    // The parent's CHILD.OVERRIDE. lines win; then the node's own first line of each name; then
+    // the parent's CHILD. lines. A line without "=" has no name. Once every name is found the
+    // rest of the lines cannot change a value.
     std::size_t missing = names_.size();
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        values_[i] = override_[i];
+        if (values_[i].found) --missing;
+    }
     const PropLines& lines = node.Props;
     for (std::size_t l = 0, count = lines.size(); l < count && missing > 0; ++l) {
         const std::string_view line = lines[l];
@@ -70,19 +79,15 @@ void SiblingProps::Read(const TNode& node) {
         if (eq == line.size()) continue;
         const std::string_view key = line.substr(0, eq);
         for (std::size_t i = 0; i < names_.size(); ++i) {
-            if (!own_[i] && SameName(key, ascii, names_[i], ascii_[i] != 0)) {
-                own_[i] = {line, true};
+            if (!values_[i].found && SameName(key, ascii, names_[i], ascii_[i] != 0)) {
+                values_[i] = {line.substr(eq + 1), true};
                 --missing;
             }
         }
     }
-}
-
-std::string_view SiblingProps::Get(std::size_t i, std::string_view def) const {
-    if (inherited_[i].override) return PropValue(*inherited_[i].override);
-    if (own_[i]) return PropValue(*own_[i]);
-    if (inherited_[i].child) return PropValue(*inherited_[i].child);
-    return def;
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (!values_[i].found) values_[i] = child_[i];
+    }
 }
 
 }  // namespace zentyl

@@ -21,7 +21,9 @@ class SiblingProps {
     // Reads every name of the node.
     void Read(const TNode& node);
     // The value of name i in the node last read, as GetProp gives it (def when there is none).
-    std::string_view Get(std::size_t i, std::string_view def) const;
+    std::string_view Get(std::size_t i, std::string_view def) const {
+        return values_[i].found ? values_[i].text : def;
+    }
     const std::string& Name(std::size_t i) const { return names_[i]; }
 
   private:
@@ -29,8 +31,13 @@ class SiblingProps {
     std::vector<char> ascii_;  // whether names_[i] is plain ASCII (not a bit vector: read per row)
     bool known_ = false;
     const TNode* parent_ = nullptr;
-    std::vector<InheritedProp> inherited_;
-    std::vector<FoundProp> own_;
+    struct Value {
+        std::string_view text;
+        bool found = false;
+    };
+    // By name: the values of the parent's CHILD.OVERRIDE. and CHILD. lines, and of the node last
+    // read.
+    std::vector<Value> override_, child_, values_;
 };
 
 }  // namespace zentyl
