@@ -154,6 +154,33 @@ TEST_P(MeterCell, KnownNumberIsWhatTheTextReads) {
     if (!std::isnan(number)) EXPECT_EQ(number, ReadAfterTab(text)) << text;
 }
 
+// Every pair of characters, alone, after a good pair and with an odd digit left over: decoded
+// and checked as a digit at a time would, in either case.
+TEST(HexText, EveryPairOfCharactersAsDigitByDigit) {
+    const auto digit = [](int c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::vector<std::uint8_t> bytes;
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            const std::string pair{static_cast<char>(first), static_cast<char>(second)};
+            const bool good = digit(first) >= 0 && digit(second) >= 0;
+            for (const std::string& hex : {pair, "7f" + pair, pair + "0", pair + "G"}) {
+                const bool expected = good && (hex.size() % 2 == 0 || hex.back() != 'G');
+                ASSERT_EQ(HexToBytes(hex, bytes), expected) << first << " " << second << " " << hex;
+                ASSERT_EQ(IsHexText(hex), good && hex.back() != 'G') << hex;
+                if (!expected) continue;
+                ASSERT_EQ(bytes.size(), hex.size() / 2);
+                const std::size_t at = hex.size() > 3 ? 1 : 0;
+                EXPECT_EQ(bytes[at], digit(first) * 16 + digit(second)) << hex;
+            }
+        }
+    }
+}
+
 TEST(DecodeRecord, KnownNumberIsWhatTheTextReads) {
     const char* const selectors[] = {"T1",
                                      "T2",
