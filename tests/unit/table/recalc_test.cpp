@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/table/cell_number.h"
+#include "tests/unit/table/meter_data.h"
 #include "tests/unit/table/table_fixture.h"
 
 namespace zentyl {
@@ -244,6 +246,65 @@ TEST(CellNumbers, ParseAndFormat) {
     }
     EXPECT_EQ(FormatPrecision(1.0 / 3, 1000).size(), 52u);
     EXPECT_EQ(FormatPrecision(1e308, 2).size(), 312u);
+}
+
+// The build hands its recalculation the numbers and row facts its fill already knew; the table
+// must come out as a fill cell by cell followed by a recalculation that reads every text.
+TEST(RecalcAfterFill, SameAsReadingTheFilledTextsBack) {
+    using testing::BinData;
+    using testing::Rec;
+    std::string objects =
+        "OBJECTS\n\tTYPE=PLC_I_CONCENTRATOR; CHILD.TYPE=PLC_I_METER; "
+        "CHILD.GROUP=G1\n";
+    const std::vector<std::string> meters = {
+        "BINDATA=" + BinData({{15, 1234, 7}, {0, 99, 3}, {14, 500, 0}, {128, 4321, 2}}),
+        "BINDATA=" +
+            BinData({{15, 9999, 99}, {16, 5, 0}, {218, 0, 0, 2, 3, 11, 0, 0, 0, {1, 7, 0, 0}}}),
+        "BINDATA=" + BinData({{31, 42, 1}}) + "; OV=100; BASEONLY=YES",
+        "BINDATA=" + BinData({{15, 10, 0}}).substr(0, 20) + "ZZ",
+        "BINDATA=" + BinData({{15, 10, 0}}, "83"),
+        "DEXT=YES; SUM-2011.03.05-1230=00001234; T1-2011.03.05-1230=00000012",
+        "ADDR=7; GROUP=G2",
+        "BINDATA=" + BinData({{15, 7, 0, 2, 2, 11}}),
+    };
+    for (std::size_t i = 0; i < meters.size(); ++i)
+        objects += "\t\tADDR=" + std::to_string(100 + i) + "; " + meters[i] + "\n";
+    objects +=
+        "\t\tTYPE=BALANCE; GROUP=G1\n\t\tTYPE=BALANCE; GROUP=G2\n"
+        "\tTYPE=PLC_I_METER; ADDR=5; BINDATA=" +
+        BinData({{15, 3, 0}}) + "\n";
+    TableFixture f(objects +
+                   "INTERFACE\n\tTYPE=OPTIONS; OV=10000\n\tTYPE=TABLE\n"
+                   "\t\tTYPE=COLUMN; VALUE=NUM\n"
+                   "\t\tTYPE=COLUMN; VALUE=PROPERTY; FILTER=ADDR\n"
+                   "\t\tTYPE=COLUMN; VALUE=BINDATA; FILTER=SUM\n"
+                   "\t\tTYPE=COLUMN; VALUE=BINDATA; FILTER=T1\n"
+                   "\t\tTYPE=COLUMN; VALUE=BINDATA; FILTER=TS\n"
+                   "\t\tTYPE=COLUMN; VALUE=BINDATA; FILTER=COLD_A\n"
+                   "\t\tTYPE=COLUMN; VALUE=BINDATA; FILTER=SUM; M=-1\n"
+                   "\t\tTYPE=COLUMN; VALUE=CALC; FILTER=A+B+C+D+E+F+G\n"
+                   "\t\tTYPE=COLUMN; VALUE=CALC; FILTER=H*2-C-1000000; PREC=0\n"
+                   "\t\tTYPE=COLUMN; VALUE=CALC; FILTER=I/3+A; PREC=4\n"
+                   "\t\tTYPE=COLUMN; VALUE=BALANCE; FILTER=C\n"
+                   "\t\tTYPE=COLUMN; VALUE=BALANCE; FILTER=I; PERCENT=POS\n");
+    f.Build();
+    std::vector<std::vector<std::string>> built;
+    for (const TableRow& row : f.table.Rows)
+        built.push_back(row.Cells);
+
+    BuildTableColumns(f.env);
+    for (int r = DataTable::kHeaderRows; r < f.table.RowCount(); ++r)
+        FillTableRow(f.env, r);
+    RecalcTable(f.env);
+    ASSERT_EQ(static_cast<std::size_t>(f.table.RowCount()), built.size());
+    for (int r = 0; r < f.table.RowCount(); ++r) {
+        for (int c = 0; c < f.table.ColumnCount(); ++c)
+            EXPECT_EQ(f.table.Cell(c, r), built[r][c]) << "row " << r << " column " << c;
+    }
+    // The table is not trivial: meters decoded, results computed, balances summed.
+    EXPECT_EQ(built[2][2], "01.03 00:00 (0)\t1241");
+    EXPECT_NE(built[3][7], "----");
+    EXPECT_NE(built[11][10], "");
 }
 
 }  // namespace
