@@ -6,8 +6,9 @@
 
 namespace zentyl {
 
-// The arithmetic of the evaluator, shared by evaluation while parsing and by compiled
-// expressions, so that both compute and fail alike. Failures raise ECalcArithmetic.
+// The arithmetic of the evaluator, shared by the runs of compiled expressions with resolved
+// names and with numbered variables, so that both compute and fail alike. Failures raise
+// ECalcArithmetic.
 
 // Deeper nesting (parentheses, unary operators) is refused as a syntax error rather than risking
 // the stack.

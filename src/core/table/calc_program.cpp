@@ -3,18 +3,18 @@
 #include <algorithm>
 
 #include "core/table/calc_arithmetic.h"
-#include "core/table/calculator.h"
 
 namespace zentyl {
 
-// Reads the tokens by the evaluator's grammar and emits the steps that compute what evaluating
-// while parsing computes, in the same order.
-class CalcProgram::Compiler {
+// The grammar of expressions. Each step is emitted at the moment the expression's value would be
+// computed if it were computed while reading: after the tokens it depends on were read and
+// before any later token is. A reading fault thrown here (a syntax error, a number too large)
+// then becomes the last step, behind everything computed before it.
+class CalcCode::Compiler {
   public:
-    Compiler(CalcProgram& program, const CalcTokenList& tokens)
-        : program_(program), tokens_(tokens) {}
+    Compiler(CalcCode& code, const CalcTokenList& tokens) : code_(code), tokens_(tokens) {}
 
-    std::size_t Compile() {
+    void Compile() {
         tokens_.Next();
         Expr();
         while (Tok() == CalcToken::Semicolon) {
@@ -23,7 +23,6 @@ class CalcProgram::Compiler {
             Expr();
         }
         if (Tok() != CalcToken::End) SyntaxError();
-        return deepest_;
     }
 
   private:
@@ -32,9 +31,9 @@ class CalcProgram::Compiler {
 
     // Appends a step that changes the stack's depth by `depth`.
     void Emit(Step step, int depth) {
-        program_.steps_.push_back(step);
+        code_.steps_.push_back(step);
         depth_on_stack_ += depth;
-        deepest_ = std::max(deepest_, static_cast<std::size_t>(depth_on_stack_));
+        code_.deepest_ = std::max(code_.deepest_, static_cast<std::size_t>(depth_on_stack_));
     }
     void Binary(CalcToken op) { Emit({Op::Binary, op}, -1); }
 
@@ -43,6 +42,7 @@ class CalcProgram::Compiler {
         while (Tok() == CalcToken::Or || Tok() == CalcToken::Xor || Tok() == CalcToken::And) {
             const CalcToken op = Tok();
             tokens_.Next();
+            Emit({Op::CheckInt}, 0);
             Compare();
             Binary(op);
         }
@@ -145,98 +145,50 @@ class CalcProgram::Compiler {
             Nested();
             if (Tok() != CalcToken::RParen) SyntaxError();
             tokens_.Next();
-            program_.calls_.push_back(name);
-            Emit({Op::Call, CalcToken::End, static_cast<std::uint32_t>(program_.calls_.size() - 1)},
-                 0);
+            Emit({Op::Call, CalcToken::End, NameIndex(name)}, 0);
         } else if (Tok() == CalcToken::Assign) {
             tokens_.Next();
             Nested();
-            const std::uint32_t slot = Slot(name);
-            if (slot < program_.given_) program_.stores_given_ = true;
-            Emit({Op::Store, CalcToken::End, slot}, 0);
+            Emit({Op::Store, CalcToken::End, NameIndex(name)}, 0);
         } else {
-            // The built-in constants come before any variable.
-            double constant = 0.0;
-            if (TCalculator::BuiltinNames(cnValue, name, constant)) {
-                Emit({Op::Number, CalcToken::End, 0, constant}, 1);
-            } else {
-                Emit({Op::Load, CalcToken::End, Slot(name)}, 1);
-            }
+            Emit({Op::Load, CalcToken::End, NameIndex(name)}, 1);
         }
     }
 
-    // The slot of a name: the last given variable of that name, else one of its own.
-    std::uint32_t Slot(const std::string& name) {
-        std::vector<std::string>& names = program_.names_;
-        for (std::size_t i = program_.given_; i-- > 0;) {
-            if (names[i] == name) return static_cast<std::uint32_t>(i);
-        }
-        const auto own = std::find(names.begin() + static_cast<std::ptrdiff_t>(program_.given_),
-                                   names.end(), name);
-        if (own != names.end()) return static_cast<std::uint32_t>(own - names.begin());
+    std::uint32_t NameIndex(const std::string& name) {
+        std::vector<std::string>& names = code_.names_;
+        const auto it = std::find(names.begin(), names.end(), name);
+        if (it != names.end()) return static_cast<std::uint32_t>(it - names.begin());
         names.push_back(name);
         return static_cast<std::uint32_t>(names.size() - 1);
     }
 
-    CalcProgram& program_;
+    CalcCode& code_;
     CalcTokenReplay tokens_;
     int nesting_ = 0;
     int depth_on_stack_ = 0;
-    std::size_t deepest_ = 0;
 };
 
-CalcProgram::CalcProgram(const CalcTokenList& tokens, const std::vector<std::string>& variables)
-    : names_(variables), given_(variables.size()) {
-    std::size_t deepest = 0;
-    try {
-        deepest = Compiler(*this, tokens).Compile();
-    } catch (const ECalcArithmetic& e) {
-        failed_ = failed_arithmetic_ = true;
-        failure_ = e.what();
-    } catch (const ECalculate& e) {
-        failed_ = true;
-        failure_ = e.what();
-    }
-    if (failed_) steps_.clear();
-    stack_.resize(deepest);
-    slots_.resize(names_.size());
-    defined_.assign(names_.size(), 1);
-}
+namespace {
 
-double CalcProgram::Run(const double* values) {
-    // What fails to read fails on every run.
-    if (failed_arithmetic_) throw ECalcArithmetic(failure_);
-    if (failed_) throw ECalculate(failure_);
-    const double* given = values;
-    if (stores_given_) {
-        std::copy(values, values + given_, slots_.begin());
-        given = slots_.data();
-    }
-    std::fill(defined_.begin() + static_cast<std::ptrdiff_t>(given_), defined_.end(), 0);
-    double* top = stack_.data() - 1;
-    for (const Step& step : steps_) {
+// Runs steps; `Names` gives the values of names and raises the reading fault.
+template <class Names>
+double RunSteps(const std::vector<CalcCode::Step>& steps, double* stack, Names& names) {
+    using Op = CalcCode::Op;
+    double* top = stack - 1;
+    for (const CalcCode::Step& step : steps) {
         switch (step.op) {
             case Op::Number:
                 *++top = step.number;
                 break;
             case Op::Load:
-                if (step.slot < given_) {
-                    *++top = Finite(given[step.slot]);
-                } else {
-                    if (!defined_[step.slot])
-                        throw ECalculate(UnknownNameMessage(names_[step.slot]));
-                    *++top = slots_[step.slot];
-                }
+                *++top = names.Load(step.slot);
                 break;
             case Op::Store:
-                slots_[step.slot] = *top;
-                defined_[step.slot] = 1;
-                *top = Finite(*top);
+                names.Store(step.slot, *top);
                 break;
             case Op::Call:
-                if (!CallFunction(calls_[step.slot], *top))
-                    throw ECalculate(UnknownNameMessage(calls_[step.slot]));
-                *top = Finite(*top);
+                names.Call(step.slot, *top);
                 break;
             case Op::Negate:
                 *top = -*top;
@@ -246,6 +198,9 @@ double CalcProgram::Run(const double* values) {
                 break;
             case Op::LogNot:
                 *top = ToInt64(*top) == 0 ? 1.0 : 0.0;
+                break;
+            case Op::CheckInt:
+                ToInt64(*top);
                 break;
             case Op::Drop:
                 --top;
@@ -280,9 +235,137 @@ double CalcProgram::Run(const double* values) {
                 }
                 break;
             }
+            case Op::Fail:
+                names.Fail();
         }
     }
     return *top;
+}
+
+// Every name through a resolver, as the evaluator of texts resolves them.
+class ResolvedNames {
+  public:
+    ResolvedNames(const CalcCode& code, const CalcResolver& resolver)
+        : code_(code), resolver_(resolver) {}
+
+    double Load(std::uint32_t slot) {
+        double v = 0.0;
+        Resolve(cnValue, slot, v);
+        return v;
+    }
+    void Store(std::uint32_t slot, double& top) { Resolve(cnAssign, slot, top); }
+    void Call(std::uint32_t slot, double& top) { Resolve(cnCall, slot, top); }
+    [[noreturn]] void Fail() { code_.RaiseFailure(); }
+
+  private:
+    void Resolve(int kind, std::uint32_t slot, double& v) {
+        const std::string& name = code_.Names()[slot];
+        const bool handled =
+            resolver_ ? resolver_(kind, name, v) : TCalculator::BuiltinNames(kind, name, v);
+        if (!handled) throw ECalculate(UnknownNameMessage(name));
+        v = Finite(v);
+    }
+
+    const CalcCode& code_;
+    const CalcResolver& resolver_;
+};
+
+}  // namespace
+
+CalcCode::CalcCode(const CalcTokenList& tokens) {
+    try {
+        Compiler(*this, tokens).Compile();
+    } catch (const ECalcArithmetic& e) {
+        failure_arithmetic_ = true;
+        failure_ = e.what();
+        steps_.push_back({Op::Fail});
+    } catch (const ECalculate& e) {
+        failure_ = e.what();
+        steps_.push_back({Op::Fail});
+    }
+}
+
+void CalcCode::RaiseFailure() const {
+    if (failure_arithmetic_) throw ECalcArithmetic(failure_);
+    throw ECalculate(failure_);
+}
+
+double CalcCode::Run(const CalcResolver& resolver) const {
+    std::vector<double> stack(deepest_);
+    ResolvedNames names(*this, resolver);
+    return RunSteps(steps_, stack.data(), names);
+}
+
+// The names of a compiled CALC expression: the given variables by slot, the names it assigns in
+// slots of their own that are defined once assigned, and the built-in functions.
+class CalcProgram::Slots {
+  public:
+    Slots(CalcProgram& program, const double* given) : program_(program), given_(given) {}
+
+    double Load(std::uint32_t slot) {
+        if (slot < program_.given_) return Finite(given_[slot]);
+        if (!program_.defined_[slot]) throw ECalculate(UnknownNameMessage(program_.names_[slot]));
+        return program_.slots_[slot];
+    }
+    void Store(std::uint32_t slot, double& top) {
+        program_.slots_[slot] = top;
+        program_.defined_[slot] = 1;
+        top = Finite(top);
+    }
+    void Call(std::uint32_t slot, double& top) {
+        const std::string& name = program_.code_.Names()[slot];
+        if (!CallFunction(name, top)) throw ECalculate(UnknownNameMessage(name));
+        top = Finite(top);
+    }
+    [[noreturn]] void Fail() { program_.code_.RaiseFailure(); }
+
+  private:
+    CalcProgram& program_;
+    const double* given_;
+};
+
+CalcProgram::CalcProgram(const CalcTokenList& tokens, const std::vector<std::string>& variables)
+    : code_(tokens), steps_(code_.Steps()), names_(variables), given_(variables.size()) {
+    // The slot of a name: the last given variable of that name, else one of its own.
+    auto slot_of = [this](const std::string& name) {
+        for (std::size_t i = given_; i-- > 0;) {
+            if (names_[i] == name) return static_cast<std::uint32_t>(i);
+        }
+        const auto own =
+            std::find(names_.begin() + static_cast<std::ptrdiff_t>(given_), names_.end(), name);
+        if (own != names_.end()) return static_cast<std::uint32_t>(own - names_.begin());
+        names_.push_back(name);
+        return static_cast<std::uint32_t>(names_.size() - 1);
+    };
+    for (CalcCode::Step& step : steps_) {
+        if (step.op == CalcCode::Op::Load) {
+            const std::string& name = code_.Names()[step.slot];
+            // The built-in constants come before any variable.
+            double constant = 0.0;
+            if (TCalculator::BuiltinNames(cnValue, name, constant)) {
+                step = {CalcCode::Op::Number, CalcToken::End, 0, constant};
+            } else {
+                step.slot = slot_of(name);
+            }
+        } else if (step.op == CalcCode::Op::Store) {
+            step.slot = slot_of(code_.Names()[step.slot]);
+            if (step.slot < given_) stores_given_ = true;
+        }
+    }
+    stack_.resize(code_.StackDepth());
+    slots_.resize(names_.size());
+    defined_.assign(names_.size(), 1);
+}
+
+double CalcProgram::Run(const double* values) {
+    const double* given = values;
+    if (stores_given_) {
+        std::copy(values, values + given_, slots_.begin());
+        given = slots_.data();
+    }
+    std::fill(defined_.begin() + static_cast<std::ptrdiff_t>(given_), defined_.end(), 0);
+    Slots names(*this, given);
+    return RunSteps(steps_, stack_.data(), names);
 }
 
 }  // namespace zentyl

@@ -4,15 +4,65 @@
 #include <vector>
 
 #include "core/table/calc_tokenizer.h"
+#include "core/table/calculator.h"
 
 namespace zentyl {
 
-// An expression compiled once into postfix steps over numbered variables, for a CALC column
-// that evaluates it on every row. A run gives what TCalculator gives for the text when its
-// variables are exactly the given names with the given values: the same value, or an
-// ECalculate where the evaluator raises one (which one may differ: a text that cannot be read
-// fails on every run before anything is computed). Names an expression assigns live for one
-// run only.
+// An expression read once by the evaluator's grammar into postfix steps. The steps come in the
+// order in which the expression is computed, and a check is where a failure may arise, so a run
+// raises the first failure of the expression. A text that cannot be read to its end keeps the
+// steps read before the fault and then raises it: everything computed before the reader met the
+// fault (a division by zero, an unknown name) still fails first.
+class CalcCode {
+  public:
+    explicit CalcCode(const CalcTokenList& tokens);
+
+    // One evaluation with every name resolved by `resolver` when it is reached (the built-in
+    // names when it is empty).
+    double Run(const CalcResolver& resolver) const;
+
+    enum class Op : std::uint8_t {
+        Number,    // push number
+        Load,      // push the value of name slot
+        Store,     // name slot := top (the top stays)
+        Call,      // top := function slot (top)
+        Negate,    // top := -top
+        BitNot,    // top := ~top
+        LogNot,    // top := !top
+        CheckInt,  // the left operand of a bitwise operator must fit 64 bits before the right one
+                   // is read
+        Binary,    // top := below op top
+        Drop,      // a ";": the value before it is dropped
+        Fail,      // the text could not be read any further: raise what stopped the reader
+    };
+    struct Step {
+        Op op;
+        CalcToken token = CalcToken::End;  // Binary: the operator
+        std::uint32_t slot = 0;            // Load, Store, Call: the index into Names()
+        double number = 0.0;
+    };
+
+    const std::vector<Step>& Steps() const { return steps_; }
+    // The names the steps refer to, each once.
+    const std::vector<std::string>& Names() const { return names_; }
+    // The stack a run needs.
+    std::size_t StackDepth() const { return deepest_; }
+    // Raises what a Fail step stands for.
+    [[noreturn]] void RaiseFailure() const;
+
+  private:
+    class Compiler;
+
+    std::vector<Step> steps_;
+    std::vector<std::string> names_;
+    std::size_t deepest_ = 0;
+    std::string failure_;
+    bool failure_arithmetic_ = false;
+};
+
+// An expression compiled once for a CALC column that evaluates it on every row. A run gives what
+// TCalculator gives for the text when its variables are exactly the given names with the given
+// values: the same value or the same failure. Names an expression assigns live for one run only.
 class CalcProgram {
   public:
     // `variables`: the names defined before each run, in order; where a name repeats, the last
@@ -23,33 +73,15 @@ class CalcProgram {
     double Run(const double* values);
 
   private:
-    enum class Op : std::uint8_t {
-        Number,  // push number
-        Load,    // push variable slot
-        Store,   // variable slot := top (the top stays)
-        Call,    // top := function calls_[slot] (top)
-        Negate,  // top := -top
-        BitNot,  // top := ~top
-        LogNot,  // top := !top
-        Binary,  // top := below op top
-        Drop,    // a ";": the value before it is dropped
-    };
-    struct Step {
-        Op op;
-        CalcToken token = CalcToken::End;  // Binary: the operator
-        std::uint32_t slot = 0;            // Load, Store: the variable; Call: the function
-        double number = 0.0;
-    };
-    class Compiler;
+    class Slots;
 
-    std::vector<Step> steps_;
-    std::vector<std::string> names_;  // slot names: the given variables, then assigned names
-    std::vector<std::string> calls_;  // function names
-    std::size_t given_ = 0;           // the given variables' slots come first
-    bool stores_given_ = false;       // an assignment to a given variable: runs work on a copy
-    bool failed_ = false;             // a syntax error or an overflow while reading the text
-    bool failed_arithmetic_ = false;
-    std::string failure_;
+    CalcCode code_;
+    // The code's steps with Load and Store over slots: the given variables first, then the
+    // names the expression assigns. Call keeps the code's name index.
+    std::vector<CalcCode::Step> steps_;
+    std::vector<std::string> names_;  // slot names
+    std::size_t given_ = 0;
+    bool stores_given_ = false;  // an assignment to a given variable: runs work on a copy
     // Reused by every run.
     std::vector<double> stack_;
     std::vector<double> slots_;

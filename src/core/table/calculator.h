@@ -31,8 +31,9 @@ enum CalcNameKind { cnValue = 0, cnAssign = 1, cnCall = 2 };
 // Resolves one name: kind, name, in/out value -> whether the name was handled.
 using CalcResolver = std::function<bool(int kind, std::string_view name, double& value)>;
 
-// Evaluates arithmetic expressions with named variables. Parsing computes while it reads (no
-// tree is built); each evaluation keeps its own parser state, so evaluations may even nest.
+// Evaluates arithmetic expressions with named variables. An evaluation reads the text into
+// steps (CalcCode, the one reader of the grammar) and runs them; each keeps its own state, so
+// evaluations may even nest.
 class TCalculator {
   public:
     TCalculator() = default;
@@ -41,7 +42,7 @@ class TCalculator {
     std::string Expression;
     // Evaluates Expression. Throws ECalculate (or ECalcArithmetic).
     double Result();
-    // The same for an expression tokenized beforehand (evaluated over and over).
+    // The same for an expression tokenized beforehand.
     double Result(const CalcTokenList& tokens);
 
     void SetVariable(std::string_view name, double value);

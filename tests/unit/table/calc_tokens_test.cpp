@@ -10,15 +10,19 @@ namespace zentyl {
 namespace {
 
 // What an evaluation gives: the value, or the kind and message of what it raised.
-std::string Outcome(TCalculator& calc, const CalcTokenList* tokens) {
+template <class Evaluate>
+std::string OutcomeOf(Evaluate evaluate) {
     try {
-        const double v = tokens ? calc.Result(*tokens) : calc.Result();
-        return "value " + std::to_string(v);
+        return "value " + std::to_string(evaluate());
     } catch (const ECalcArithmetic& e) {
         return std::string("arithmetic ") + e.what();
     } catch (const ECalculate& e) {
         return std::string("error ") + e.what();
     }
+}
+
+std::string Outcome(TCalculator& calc, const CalcTokenList* tokens) {
+    return OutcomeOf([&] { return tokens ? calc.Result(*tokens) : calc.Result(); });
 }
 
 struct TokensCase {
@@ -59,7 +63,10 @@ const auto kTokensCases = testing::Values(
     TokensCase{"ConstantBeforeVariable", "e = 5; e + pi"}, TokensCase{"UnknownFunction", "A(2)"},
     TokensCase{"Comparisons", "(A < 1) + (A >= 0) * 2"}, TokensCase{"Bitwise", "A | 6 ^ 3 & 1"},
     TokensCase{"Unary", "-~!A + +A"}, TokensCase{"PowerAndPercent", "2 ** A %% 50 % 7"},
-    TokensCase{"Power", "2**3**2"}, TokensCase{"BitwiseOutOfRange", "A * 1e18 | 1"});
+    TokensCase{"Power", "2**3**2"}, TokensCase{"BitwiseOutOfRange", "A * 1e18 | 1"},
+    TokensCase{"ComputedBeforeASyntaxError", "1 / A )"},
+    TokensCase{"UnknownBeforeASyntaxError", "y = A; z )"},
+    TokensCase{"BitwiseLeftBeforeRight", "A * 4.0e18 | 1 / 0"});
 
 std::string TestName(const testing::TestParamInfo<TokensCase>& info) {
     return info.param.name;
@@ -67,16 +74,11 @@ std::string TestName(const testing::TestParamInfo<TokensCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CalcTokensMatchText, kTokensCases, TestName);
 
-// What a run gives: the value, or that it failed (which failure may differ: a text that cannot
-// be read fails before anything is computed).
-std::string ValueOrFailure(const std::string& outcome) {
-    return outcome.rfind("value ", 0) == 0 ? outcome : "fails";
-}
-
 class CalcProgramMatchText : public testing::TestWithParam<TokensCase> {};
 
 // A compiled CALC expression gives, row after row, what evaluating its text gives with the row's
-// variables and nothing else defined: assignments do not carry over to the next row.
+// variables and nothing else defined, the same failure included: assignments do not carry over
+// to the next row.
 TEST_P(CalcProgramMatchText, RowAfterRow) {
     const std::string& expression = GetParam().expression;
     CalcProgram program(CalcTokenList(expression), {"A", "B", "A"});
@@ -87,13 +89,8 @@ TEST_P(CalcProgramMatchText, RowAfterRow) {
         by_text.SetVariable("B", a / 2);
         by_text.SetVariable("A", a);  // the later of two equal names counts
         const double values[] = {7.0, a / 2, a};
-        std::string compiled;
-        try {
-            compiled = "value " + std::to_string(program.Run(values));
-        } catch (const ECalculate& e) {
-            compiled = "fails";
-        }
-        EXPECT_EQ(compiled, ValueOrFailure(Outcome(by_text, nullptr))) << "A=" << a;
+        EXPECT_EQ(OutcomeOf([&] { return program.Run(values); }), Outcome(by_text, nullptr))
+            << "A=" << a;
     }
 }
 

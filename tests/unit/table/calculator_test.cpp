@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace zentyl {
 namespace {
@@ -114,6 +115,102 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"~1.0e300", nullptr, true}, ErrorCase{"!1.0e300", nullptr, true},
         ErrorCase{"1.0e200 %% 1.0e200", nullptr, true},
         ErrorCase{"1.0e300 - -1.0e308 * 2", nullptr, true}));
+
+// Which failure an expression raises when it holds more than one: the one met first reading
+// from the left. What is computed before the reader meets a fault in the text fails before it,
+// and a name is resolved only once the token after it is read.
+struct FirstFailureCase {
+    const char* expression;
+    const char* outcome;
+};
+
+class CalculatorFirstFailure : public testing::TestWithParam<FirstFailureCase> {};
+
+std::string Outcome(TCalculator& calc) {
+    try {
+        return "value " + std::to_string(calc.Result());
+    } catch (const ECalcArithmetic& e) {
+        return std::string("arithmetic ") + e.what();
+    } catch (const ECalculate& e) {
+        return std::string("error ") + e.what();
+    }
+}
+
+TEST_P(CalculatorFirstFailure, RaisesTheFirst) {
+    TCalculator calc;
+    calc.SetVariable("A", 1.5);
+    calc.SetVariable("B", -2.5);
+    calc.Expression = GetParam().expression;
+    EXPECT_EQ(Outcome(calc), GetParam().outcome) << GetParam().expression;
+}
+
+const char* const kDivision = "arithmetic Division by zero";
+const char* const kOverflow = "arithmetic Floating point overflow";
+const char* const kInvalid = "arithmetic Invalid floating point operation";
+const char* const kUnknownQ = "error Unknown function or variable \"q\".";
+const char* const kSyntaxError = "error Syntax error.";
+const std::string kTooDeepAfterAFault = "1 / 0 + " + std::string(200, '(') + "1";
+const std::string kFaultTooDeep = std::string(200, '(') + "1 / 0";
+
+INSTANTIATE_TEST_SUITE_P(
+    ComputedBeforeTheTextFails, CalculatorFirstFailure,
+    testing::Values(
+        FirstFailureCase{"1 / 0 )", kDivision}, FirstFailureCase{"q )", kUnknownQ},
+        FirstFailureCase{"1 / 0; (", kDivision}, FirstFailureCase{"ln(0) +", kInvalid},
+        FirstFailureCase{"(-2)**2 )", kInvalid}, FirstFailureCase{"sin(1 / 0", kDivision},
+        FirstFailureCase{"foo 1", "error Unknown function or variable \"foo\"."},
+        FirstFailureCase{"foo(1) )", "error Unknown function or variable \"foo\"."},
+        FirstFailureCase{"1 / 0 + 12ab", kDivision}, FirstFailureCase{"12ab + 1 / 0", kSyntaxError},
+        FirstFailureCase{"(1; 1 / 0)", kSyntaxError}, FirstFailureCase{"1 < 1 / 0 <", kDivision},
+        FirstFailureCase{kTooDeepAfterAFault.c_str(), kDivision},
+        FirstFailureCase{kFaultTooDeep.c_str(), kSyntaxError}));
+
+INSTANTIATE_TEST_SUITE_P(
+    NumbersAndNamesInReadingOrder, CalculatorFirstFailure,
+    testing::Values(
+        FirstFailureCase{"q + 1.0e400", kUnknownQ}, FirstFailureCase{"q 1.0e400", kOverflow},
+        FirstFailureCase{"A 1.0e400", kOverflow}, FirstFailureCase{"1.0e400 + q", kOverflow},
+        FirstFailureCase{"1 # 1.0e400", kSyntaxError}, FirstFailureCase{"1.0e400 #", kOverflow},
+        FirstFailureCase{"q(1.0e400)", kOverflow}, FirstFailureCase{"foo(1 / 0)", kDivision},
+        FirstFailureCase{"(-2)**q", kUnknownQ}, FirstFailureCase{"q**(-2)", kUnknownQ},
+        FirstFailureCase{"x = 1; y = q", kUnknownQ}, FirstFailureCase{"y = 1 / 0", kDivision},
+        FirstFailureCase{"A % 0 ** 1.0e400", kOverflow}, FirstFailureCase{"B ** 0.5 )", kInvalid}));
+
+// The left operand of "|", "^" and "&" is truncated as soon as the operator is read: before the
+// right operand is read or computed.
+INSTANTIATE_TEST_SUITE_P(BitwiseLeftOperandFirst, CalculatorFirstFailure,
+                         testing::Values(FirstFailureCase{"1.0e19 | )", kInvalid},
+                                         FirstFailureCase{"1.0e19 | q", kInvalid},
+                                         FirstFailureCase{"1.0e19 | 1.0e400", kOverflow},
+                                         FirstFailureCase{"1 | 1.0e19 )", kInvalid},
+                                         FirstFailureCase{"~1.0e19 + q", kInvalid},
+                                         FirstFailureCase{"1.0e19 & 1 / 0", kInvalid},
+                                         FirstFailureCase{"1 ^ 1.0e19 + 1 / 0", kDivision}));
+
+TEST(Calculator, AssignmentsBeforeAFailureStay) {
+    TCalculator calc;
+    calc.Expression = "y = 5 )";
+    EXPECT_THROW(calc.Result(), ECalculate);
+    EXPECT_EQ(calc.GetVariable("y"), 5);
+    calc.Expression = "y = 6; 1 / 0; z = 1";
+    EXPECT_THROW(calc.Result(), ECalcArithmetic);
+    EXPECT_EQ(calc.GetVariable("y"), 6);
+    EXPECT_THROW(calc.GetVariable("z"), ECalculate);
+}
+
+// A resolver is asked for each name when its value is needed, in that order, and no further
+// than the first failure.
+TEST(Calculator, ResolverAskedInEvaluationOrder) {
+    std::vector<std::string> asked;
+    const CalcResolver resolver = [&asked](int kind, std::string_view name, double& v) {
+        asked.push_back(std::to_string(kind) + std::string(name));
+        if (kind != cnAssign) v = 1;
+        return true;
+    };
+    EXPECT_THROW(TCalculator::EvaluateText("a + f(b) * (c = 2); d 1.0e400; g", resolver),
+                 ECalcArithmetic);
+    EXPECT_EQ(asked, (std::vector<std::string>{"0a", "0b", "2f", "1c"}));
+}
 
 TEST(Calculator, VariablesAreCaseSensitiveAndPersist) {
     TCalculator calc;
