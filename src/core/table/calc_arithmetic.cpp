@@ -13,18 +13,12 @@ double Sign(double x) {
 
 }  // namespace
 
-double Finite(double v) {
-    if (!std::isfinite(v)) throw ECalcArithmetic("Floating point overflow");
-    return v;
+void RaiseOverflow() {
+    throw ECalcArithmetic("Floating point overflow");
 }
 
-std::int64_t ToInt64(double v) {
-    const double t = std::trunc(v);
-    // 2^63 is exact in double; everything in [-2^63, 2^63) converts without loss of range.
-    if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0)) {
-        throw ECalcArithmetic("Invalid floating point operation");
-    }
-    return static_cast<std::int64_t>(t);
+void RaiseInvalidOperation() {
+    throw ECalcArithmetic("Invalid floating point operation");
 }
 
 double Power(double base, double exponent) {
@@ -33,7 +27,7 @@ double Power(double base, double exponent) {
         if (exponent == 0.0) return 1.0;
         throw ECalcArithmetic("Division by zero");
     }
-    if (base < 0.0) throw ECalcArithmetic("Invalid floating point operation");
+    if (base < 0.0) RaiseInvalidOperation();
     // std::pow, not exp(y * ln x): a power that is exactly representable comes out exact, so
     // trunc(2**3) is 8 and not 7.
     return Finite(std::pow(base, exponent));
@@ -107,7 +101,7 @@ bool CallFunction(std::string_view name, double& x) {
     } else if (name == "atan") {
         x = std::atan(x);
     } else if (name == "ln") {
-        if (x <= 0.0) throw ECalcArithmetic("Invalid floating point operation");
+        if (x <= 0.0) RaiseInvalidOperation();
         x = std::log(x);
     } else if (name == "exp") {
         x = Finite(std::exp(x));

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -14,10 +15,25 @@ namespace zentyl {
 // the stack.
 inline constexpr int kCalcMaxNesting = 128;
 
-// The value itself; a non-finite one (an overflow) fails.
-double Finite(double v);
+// Raise ECalcArithmetic: a value too large for a double, and one out of range of an operation.
+[[noreturn]] void RaiseOverflow();
+[[noreturn]] void RaiseInvalidOperation();
+
+// The value itself; a non-finite one (an overflow) fails. Inline: every step of a CALC column
+// on every row checks its result.
+inline double Finite(double v) {
+    if (!std::isfinite(v)) [[unlikely]]
+        RaiseOverflow();
+    return v;
+}
 // Truncated toward zero; a value outside the 64-bit range fails.
-std::int64_t ToInt64(double v);
+inline std::int64_t ToInt64(double v) {
+    const double t = std::trunc(v);
+    // 2^63 is exact in double; everything in [-2^63, 2^63) converts without loss of range.
+    if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0)) [[unlikely]]
+        RaiseInvalidOperation();
+    return static_cast<std::int64_t>(t);
+}
 // base ** exponent.
 double Power(double base, double exponent);
 // v op r for the product level: "*", "/", "%" (integer remainder) and "%%" (v * r / 100).

@@ -297,19 +297,25 @@ double CalcCode::Run(const CalcResolver& resolver) const {
 }
 
 // The names of a compiled CALC expression: the given variables by slot, the names it assigns in
-// slots of their own that are defined once assigned, and the built-in functions.
+// slots of their own that are defined once assigned, and the built-in functions. Holds what a
+// run reads on every step at hand.
 class CalcProgram::Slots {
   public:
-    Slots(CalcProgram& program, const double* given) : program_(program), given_(given) {}
+    Slots(CalcProgram& program, const double* given)
+        : program_(program),
+          given_(given),
+          given_count_(program.given_),
+          slots_(program.slots_.data()),
+          defined_(program.defined_.data()) {}
 
     double Load(std::uint32_t slot) {
-        if (slot < program_.given_) return Finite(given_[slot]);
-        if (!program_.defined_[slot]) throw ECalculate(UnknownNameMessage(program_.names_[slot]));
-        return program_.slots_[slot];
+        if (slot < given_count_) return Finite(given_[slot]);
+        if (!defined_[slot]) throw ECalculate(UnknownNameMessage(program_.names_[slot]));
+        return slots_[slot];
     }
     void Store(std::uint32_t slot, double& top) {
-        program_.slots_[slot] = top;
-        program_.defined_[slot] = 1;
+        slots_[slot] = top;
+        defined_[slot] = 1;
         top = Finite(top);
     }
     void Call(std::uint32_t slot, double& top) {
@@ -320,8 +326,11 @@ class CalcProgram::Slots {
     [[noreturn]] void Fail() { program_.code_.RaiseFailure(); }
 
   private:
-    CalcProgram& program_;
+    const CalcProgram& program_;
     const double* given_;
+    std::size_t given_count_;
+    double* slots_;
+    char* defined_;
 };
 
 CalcProgram::CalcProgram(const CalcTokenList& tokens, const std::vector<std::string>& variables)

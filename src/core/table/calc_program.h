@@ -8,11 +8,10 @@
 
 namespace zentyl {
 
-// An expression read once by the evaluator's grammar into postfix steps. The steps come in the
-// order in which the expression is computed, and a check is where a failure may arise, so a run
-// raises the first failure of the expression. A text that cannot be read to its end keeps the
-// steps read before the fault and then raises it: everything computed before the reader met the
-// fault (a division by zero, an unknown name) still fails first.
+// An expression read into postfix steps: the one reader of the expression grammar. Each step
+// stands where computing while reading would compute it, so a run computes, and fails, in the
+// order of the text. A text that cannot be read to its end keeps the steps before the fault and
+// then raises it: a division by zero or an unknown name met before the fault still fails first.
 class CalcCode {
   public:
     explicit CalcCode(const CalcTokenList& tokens);
