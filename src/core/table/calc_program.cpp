@@ -171,43 +171,44 @@ class CalcCode::Compiler {
 
 namespace {
 
-// Runs steps; `Names` gives the values of names and raises the reading fault.
+// Runs steps; `Names` gives the values of names and raises the reading fault. `end` is one past
+// the top of the stack (which is empty until the first value).
 template <class Names>
 double RunSteps(const std::vector<CalcCode::Step>& steps, double* stack, Names& names) {
     using Op = CalcCode::Op;
-    double* top = stack - 1;
+    double* end = stack;
     for (const CalcCode::Step& step : steps) {
         switch (step.op) {
             case Op::Number:
-                *++top = step.number;
+                *end++ = step.number;
                 break;
             case Op::Load:
-                *++top = names.Load(step.slot);
+                *end++ = names.Load(step.slot);
                 break;
             case Op::Store:
-                names.Store(step.slot, *top);
+                names.Store(step.slot, end[-1]);
                 break;
             case Op::Call:
-                names.Call(step.slot, *top);
+                names.Call(step.slot, end[-1]);
                 break;
             case Op::Negate:
-                *top = -*top;
+                end[-1] = -end[-1];
                 break;
             case Op::BitNot:
-                *top = static_cast<double>(~ToInt64(*top));
+                end[-1] = static_cast<double>(~ToInt64(end[-1]));
                 break;
             case Op::LogNot:
-                *top = ToInt64(*top) == 0 ? 1.0 : 0.0;
+                end[-1] = ToInt64(end[-1]) == 0 ? 1.0 : 0.0;
                 break;
             case Op::CheckInt:
-                ToInt64(*top);
+                ToInt64(end[-1]);
                 break;
             case Op::Drop:
-                --top;
+                --end;
                 break;
             case Op::Binary: {
-                const double r = *top--;
-                double& v = *top;
+                const double r = *--end;
+                double& v = end[-1];
                 switch (step.token) {
                     case CalcToken::Plus:
                         v = Finite(v + r);
@@ -239,7 +240,7 @@ double RunSteps(const std::vector<CalcCode::Step>& steps, double* stack, Names& 
                 names.Fail();
         }
     }
-    return *top;
+    return end[-1];
 }
 
 // Every name through a resolver, as the evaluator of texts resolves them.
