@@ -9,7 +9,6 @@
 #include "core/model/file_io.h"
 #include "core/model/task_lines.h"
 #include "core/model/text.h"
-#include "core/platform/heap.h"
 
 namespace zentyl {
 namespace fs = std::filesystem;
@@ -21,7 +20,7 @@ constexpr std::string_view kInsert = "INSERT_STRING";
 }  // namespace
 
 TaskFileLines::TaskFileLines(std::string bytes)
-    : bytes_(std::make_shared<const std::string>(std::move(bytes))) {
+    : heap_(bytes.size() * 3), bytes_(std::make_shared<const std::string>(std::move(bytes))) {
     const std::string_view all = *bytes_;
     // Lines are kept as 32-bit offsets; a task file is at most 1 GiB (ReadTaskFileBytes).
     if (all.size() >= kCleaned) throw TaskReadError("файл задания слишком велик");
@@ -250,9 +249,9 @@ std::string ReadTaskFileBytes(const fs::path& path) {
         throw TaskReadError("файл '" + PathToUtf8(path) + "' слишком велик для файла задания (" +
                             IntToStr(static_cast<long long>(size)) + " байт)");
     }
-    // The bytes and the tree made of them take about three times the file. Only a request: the
-    // program decides at start-up whether the heap is prepared at all.
-    if (!ec) PrepareHeapFor(static_cast<std::size_t>(size) * 4);
+    // The bytes of a large file come from a prepared heap as well; TaskFileLines prepares it
+    // again for what is made of them.
+    const HeapPreparation heap(ec ? 0 : static_cast<std::size_t>(size));
     std::string error;
     auto bytes = ReadFileBytes(path, &error);
     if (!bytes)
