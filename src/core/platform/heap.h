@@ -3,18 +3,19 @@
 
 namespace zentyl {
 
-// Program start-up only (a program's main): lets HeapPreparation work in this process. A library
-// routine must not change process-wide allocator settings on its own, so the reader only asks
-// and the program decides here. Elsewhere it does nothing.
+// Program start-up only (a program's main): lets HeapPreparation work in this process and, on
+// Linux, keeps blocks under 32 MiB inside the heap. A library routine must not change
+// process-wide allocator settings on its own, so the reader only asks and the program decides
+// here. Elsewhere it does nothing.
 void UseHeapForLargeTasks();
 
 // While alive, the heap is prepared for about `bytes` of small blocks about to be allocated (a
 // task tree: one block per node and per long property line). Where the system can, that part of
 // the heap is backed by large memory pages, so filling it costs a page fault per 2 MiB instead
 // of per 4 KiB: on a large task the faults cost more than the parsing. For that the allocator
-// keeps blocks under 32 MiB inside the heap and keeps freed heap memory while a preparation is
-// alive; when the last one ends it hands freed memory back to the system again, so a desktop
-// program that loaded a large task once does not keep that memory for good. Does nothing unless
+// keeps freed heap memory while a preparation is alive; when the last one ends it hands freed
+// memory back to the system again, so a desktop program that loaded a large task once does not
+// keep that memory for good. Does nothing unless
 // the program called UseHeapForLargeTasks, on other systems and for small amounts. Safe from any
 // thread; preparations may overlap.
 class HeapPreparation {
