@@ -9,6 +9,7 @@
 #include "core/model/file_io.h"
 #include "core/model/task_lines.h"
 #include "core/model/text.h"
+#include "core/platform/heap.h"
 
 namespace zentyl {
 namespace fs = std::filesystem;
@@ -282,11 +283,16 @@ TaskTrees ReadTaskSections(const TaskFileLines& file, const fs::path& task_dir,
 }
 
 void InstallTrees(Task& task, TaskTrees trees) {
-    task.ObjectsRoot = std::move(trees.ObjectsRoot);
-    task.InterfaceRoot = std::move(trees.InterfaceRoot);
-    task.LogRoot = std::move(trees.LogRoot);
+    task.ObjectsRoot.swap(trees.ObjectsRoot);
+    task.InterfaceRoot.swap(trees.InterfaceRoot);
+    task.LogRoot.swap(trees.LogRoot);
     task.OptionsNode = trees.OptionsNode;
     task.UnreadBlocks = std::move(trees.UnreadBlocks);
+    // The task these trees replace is dropped here; in a program that loads one task after
+    // another its memory goes back to the system instead of staying with the process.
+    const bool replaced = trees.ObjectsRoot->ChildCount() != 0;
+    trees = TaskTrees();
+    if (replaced) GiveBackFreedMemory();
 }
 
 }  // namespace zentyl

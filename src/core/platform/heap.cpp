@@ -83,11 +83,18 @@ HeapPreparation::~HeapPreparation() {
     }
 }
 
+void GiveBackFreedMemory() {
+    if (!heap_for_large_tasks.load()) return;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (alive == 0) malloc_trim(0);
+}
+
 #else
 
 void UseHeapForLargeTasks() {}
 HeapPreparation::HeapPreparation(std::size_t) {}
 HeapPreparation::~HeapPreparation() = default;
+void GiveBackFreedMemory() {}
 
 #endif
 

@@ -29,4 +29,9 @@ class HeapPreparation {
     bool active_ = false;
 };
 
+// Hands freed heap memory back to the system (also from the middle of the heap, where the blocks
+// of a task dropped for another one lie under the new task's), unless a preparation is alive.
+// Does nothing unless the program called UseHeapForLargeTasks, and on other systems.
+void GiveBackFreedMemory();
+
 }  // namespace zentyl

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/model/task_reader.h"
+
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -77,6 +80,39 @@ TEST(Heap, FreedMemoryGoesBackOnceNoLoadIsPreparing) {
     }
     EXPECT_LT(HeapBytes(), before + (std::size_t{16} << 20)) << "left over from the load";
     EXPECT_LT(HeapAfterATree(), before + (std::size_t{16} << 20)) << "kept after the load";
+}
+
+// Resident memory of this process, in bytes.
+std::size_t Resident() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * 4096;
+}
+
+void Load(Task& task, std::string bytes) {
+    InstallTrees(task, ReadTaskSections(TaskFileLines(std::move(bytes)), {}));
+}
+
+// The desktop program loads one task after another: a large task replaced by a small one gives
+// its memory back to the system, although the small one's objects lie above it in the heap.
+TEST(Heap, ATaskReplacedByAnotherGivesItsMemoryBack) {
+    UseHeapForLargeTasks();
+    const std::size_t start = Resident();
+    std::string big = "OBJECTS\r\n";
+    for (int i = 0; i < 40000; ++i) {
+        big +=
+            "\tTYPE=MAILBOX; ADDR=" + std::to_string(i) + "; NAME=М" + std::to_string(i) + "\r\n";
+        for (int k = 0; k < 8; ++k)
+            big += "\t\tTYPE=SEGMENT; N=" + std::to_string(k) + "; DATA=0123456789ABCDEF\r\n";
+    }
+    Task task;
+    Load(task, std::move(big));
+    ASSERT_EQ(task.ObjectsRoot->ChildCount(), 40000);
+    const std::size_t loaded = Resident();
+    Load(task, "OBJECTS\r\n\tTYPE=MAILBOX; ADDR=1\r\n");
+    EXPECT_LT(Resident(), start + (std::size_t{8} << 20))
+        << "at the start " << start << ", with the large task " << loaded;
 }
 #endif
 
