@@ -62,6 +62,7 @@ std::size_t HeapBytes() {
 // Fills and frees 64 MiB of small blocks (a task tree), and tells how much heap is left after.
 std::size_t HeapAfterATree() {
     std::vector<std::unique_ptr<char[]>> blocks;
+    blocks.reserve(16384);  // below the blocks, so that it holds none of them in the heap
     for (int i = 0; i < 16384; ++i)
         blocks.push_back(std::make_unique<char[]>(4000));
     while (!blocks.empty())
