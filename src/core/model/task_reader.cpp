@@ -291,7 +291,9 @@ void InstallTrees(Task& task, TaskTrees trees) {
     // The task these trees replace is dropped here; in a program that loads one task after
     // another its memory goes back to the system instead of staying with the process.
     const bool replaced = trees.ObjectsRoot->ChildCount() != 0;
-    trees = TaskTrees();
+    trees.ObjectsRoot.reset();
+    trees.InterfaceRoot.reset();
+    trees.LogRoot.reset();
     if (replaced) GiveBackFreedMemory();
 }
 
