@@ -21,7 +21,7 @@ constexpr std::string_view kInsert = "INSERT_STRING";
 }  // namespace
 
 TaskFileLines::TaskFileLines(std::string bytes)
-    : heap_(bytes.size() * 3), bytes_(std::make_shared<const std::string>(std::move(bytes))) {
+    : bytes_(std::make_shared<const std::string>(std::move(bytes))) {
     const std::string_view all = *bytes_;
     // Lines are kept as 32-bit offsets; a task file is at most 1 GiB (ReadTaskFileBytes).
     if (all.size() >= kCleaned) throw TaskReadError("файл задания слишком велик");
@@ -250,9 +250,9 @@ std::string ReadTaskFileBytes(const fs::path& path) {
         throw TaskReadError("файл '" + PathToUtf8(path) + "' слишком велик для файла задания (" +
                             IntToStr(static_cast<long long>(size)) + " байт)");
     }
-    // The bytes of a large file come from a prepared heap as well; TaskFileLines prepares it
-    // again for what is made of them.
-    const HeapPreparation heap(ec ? 0 : static_cast<std::size_t>(size));
+    // The bytes and the tree made of them take about three times the file. Only a request: the
+    // program decides at start-up whether the heap is prepared at all.
+    if (!ec) PrepareHeapFor(static_cast<std::size_t>(size) * 4);
     std::string error;
     auto bytes = ReadFileBytes(path, &error);
     if (!bytes)
@@ -283,18 +283,11 @@ TaskTrees ReadTaskSections(const TaskFileLines& file, const fs::path& task_dir,
 }
 
 void InstallTrees(Task& task, TaskTrees trees) {
-    task.ObjectsRoot.swap(trees.ObjectsRoot);
-    task.InterfaceRoot.swap(trees.InterfaceRoot);
-    task.LogRoot.swap(trees.LogRoot);
+    task.ObjectsRoot = std::move(trees.ObjectsRoot);
+    task.InterfaceRoot = std::move(trees.InterfaceRoot);
+    task.LogRoot = std::move(trees.LogRoot);
     task.OptionsNode = trees.OptionsNode;
     task.UnreadBlocks = std::move(trees.UnreadBlocks);
-    // The task these trees replace is dropped here; in a program that loads one task after
-    // another its memory goes back to the system instead of staying with the process.
-    const bool replaced = trees.ObjectsRoot->ChildCount() != 0;
-    trees.ObjectsRoot.reset();
-    trees.InterfaceRoot.reset();
-    trees.LogRoot.reset();
-    if (replaced) GiveBackFreedMemory();
 }
 
 }  // namespace zentyl
