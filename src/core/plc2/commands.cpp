@@ -9,6 +9,7 @@
 #include "core/log/run_log.h"
 #include "core/model/node.h"
 #include "core/model/text.h"
+#include "core/platform/ui.h"
 #include "core/plc1/plc1_names.h"
 #include "core/plc1/requests.h"
 #include "core/plc2/answer_handler.h"
@@ -127,7 +128,10 @@ void Wait(PlcIIContext& ctx, const TNode& command) {
     RunLog& log = ctx.conveyor.Log();
     log.LogMessage(" ", LogInfo);
     log.LogMessage("Пауза " + IntToStr(delay) + " мс.", LogInfo);
-    // A plain pause, before any request of this concentrator is sent.
+    // A plain pause that a stop does not cut short, made before any request of this
+    // concentrator is sent; the hourglass says so.
+    HeadlessUi no_cursor;
+    const BusyCursor busy(ctx.ui != nullptr ? *ctx.ui : no_cursor);
     ctx.conveyor.GetClock().Sleep(delay);
 }
 
