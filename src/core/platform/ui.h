@@ -21,9 +21,11 @@ class Ui {
     // An information box with an OK button.
     virtual void ShowInformation(const std::string& text) = 0;
     virtual void SetProgressText(const std::string& text) = 0;
-    // Position within 0..ProgressMax.
+    // Position within 0..kProgressMax.
     virtual void SetProgressPosition(int position) = 0;
-    static constexpr int ProgressMax = 100;
+    static constexpr int kProgressMax = 100;
+    // The old name, still read by the table code; goes when that code uses kProgressMax.
+    static constexpr int ProgressMax = kProgressMax;
     // The long operation that showed progress is over: the progress display goes away.
     virtual void HideProgress() {}
     // Replaces the clipboard content with a text (UTF-8). Headless programs have no clipboard.

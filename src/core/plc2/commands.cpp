@@ -22,7 +22,7 @@ namespace zentyl {
 namespace {
 
 // Room in a Frame record from the sender on: sender, receiver, length and 255 payload bytes.
-constexpr int kMaxImageBytes = 2 + 2 + 1 + MaxPayload;
+constexpr int kMaxImageBytes = 2 + 2 + 1 + kMaxPayload;
 // One page of a node list holds 32 node IDs; the page number is one byte.
 constexpr int kNodesPerPage = 32;
 constexpr int kMaxPages = 256;
