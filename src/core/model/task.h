@@ -21,6 +21,10 @@ struct UnreadBlock {
     // A line the reader skipped inside its section (an INSERT_STRING line whose file was not
     // included, where it would have ended the section): the section goes on after it.
     bool Skipped = false;
+    // The block's first line names an INSERT_STRING file. Should the file be missing when the
+    // task is read again, that line would be skipped instead of ending the section, so a save
+    // sets the block apart from the section by a blank line.
+    bool NamesInclude = false;
 };
 
 // The loaded task: its three section trees and the task-level globals. One object instead of

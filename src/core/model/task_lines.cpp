@@ -59,6 +59,7 @@ void AddUnreadPart(const TaskFileLines& file, std::size_t first, std::size_t end
     // content line, since the comments above them are the kind the writer puts there anyway.
     const std::size_t from = owner.empty() ? first_content : first;
     block.FirstLine = static_cast<int>(from + 1);
+    block.NamesInclude = NamesIncludeFile(file.Line(from));
     for (std::size_t k = from; k <= last_content; ++k) {
         block.Lines.push_back(Cp1251ToUtf8(file.Line(k)));
     }
@@ -77,6 +78,21 @@ void AddUnreadPart(const TaskFileLines& file, std::size_t first, std::size_t end
 }
 
 }  // namespace
+
+bool MentionsInsert(std::string_view line) {
+    // Looked for from its "_", which is rare in stored data.
+    constexpr std::string_view kInsert = "INSERT_STRING";
+    constexpr std::size_t kUnderscore = 6;
+    for (std::size_t p = line.find('_', kUnderscore); p != std::string_view::npos;
+         p = line.find('_', p + 1)) {
+        if (line.substr(p - kUnderscore, kInsert.size()) == kInsert) return true;
+    }
+    return false;
+}
+
+bool NamesIncludeFile(std::string_view line) {
+    return line.find('=') != std::string_view::npos && MentionsInsert(line);
+}
 
 std::string PreparedText(std::string_view raw) {
     std::string text = Cp1251ToUtf8(PreparedBytes(raw));
@@ -154,7 +170,8 @@ std::vector<UnreadBlock> FindUnreadBlocks(const TaskFileLines& file, const Secti
     for (const auto& [span, name] : {std::pair{&objects, "OBJECTS"}, {&interface, "INTERFACE"}}) {
         for (const std::size_t k : span->Skipped) {
             if (k >= n) continue;
-            blocks.push_back({name, static_cast<int>(k + 1), {Cp1251ToUtf8(file.Line(k))}, true});
+            blocks.push_back(
+                {name, static_cast<int>(k + 1), {Cp1251ToUtf8(file.Line(k))}, true, true});
         }
     }
     std::size_t i = 0;

@@ -28,6 +28,14 @@ inline LineShape ShapeOf(std::string_view raw) {
     return s;
 }
 
+// Whether the line holds "INSERT_STRING" anywhere (raw bytes or UTF-8: the word is ASCII).
+bool MentionsInsert(std::string_view line);
+
+// Whether the line names a file to include: it holds "INSERT_STRING" and an "=" (the name is
+// what follows its first "="). Only such a line is ever replaced, or skipped when its file is
+// missing.
+bool NamesIncludeFile(std::string_view line);
+
 // The raw line with every ";" made a line break and the ends trimmed (which also drops leading
 // and trailing separators), converted to UTF-8.
 std::string PreparedText(std::string_view raw);

@@ -18,20 +18,10 @@ namespace {
 
 constexpr std::string_view kInsert = "INSERT_STRING";
 
-// Whether the line holds "INSERT_STRING", looked for from its "_" (rare in stored data).
-bool MentionsInsert(std::string_view raw) {
-    constexpr std::size_t kUnderscore = 6;
-    for (std::size_t p = raw.find('_', kUnderscore); p != std::string_view::npos;
-         p = raw.find('_', p + 1)) {
-        if (raw.substr(p - kUnderscore, kInsert.size()) == kInsert) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 TaskFileLines::TaskFileLines(std::string bytes)
-    : bytes_(std::make_shared<const std::string>(std::move(bytes))) {
+    : heap_(bytes.size() * 3), bytes_(std::make_shared<const std::string>(std::move(bytes))) {
     const std::string_view all = *bytes_;
     // Lines are kept as 32-bit offsets; a task file is at most 1 GiB (ReadTaskFileBytes).
     if (all.size() >= kCleaned) throw TaskReadError("файл задания слишком велик");
@@ -107,9 +97,9 @@ fs::path IncludePath(std::string_view name, const fs::path& task_dir) {
 // INSERT_STRING: replaces the line from that word on by the first line of the named file.
 // Returns why the file was not included (the text is then left as it was), or nothing.
 std::optional<std::string> ApplyInclusion(std::string& text, const fs::path& task_dir) {
+    if (!NamesIncludeFile(text)) return std::nullopt;
     const std::size_t at = text.find(kInsert);
     const std::size_t eq = text.find('=');
-    if (at == std::string::npos || eq == std::string::npos) return std::nullopt;
     const fs::path path = IncludePath(std::string_view(text).substr(eq + 1), task_dir);
     const std::string file = "файл '" + PathToUtf8(path) + "' (INSERT_STRING) ";
     // Only a regular file is included: a device or a pipe could block or never end a line.
@@ -128,8 +118,29 @@ std::optional<std::string> ApplyInclusion(std::string& text, const fs::path& tas
     return std::nullopt;
 }
 
+// What a line becomes once its INSERT_STRING file was looked for.
+enum class IncludeFate {
+    Read,     // taken as it reads now (included, or it names no file)
+    Inert,    // an object whose text stays as written
+    Skipped,  // no part of the section; kept as it is
+};
+
+// The one rule for a line whose file was not included (`problem` tells why): it never opens or
+// ends a section, since a missing file must not cost the objects after it. Where the line, taken
+// as written, would (`opens_or_ends`), it is skipped; elsewhere it stays an inert object, so the
+// lines below it keep their parent and the reference survives a save.
+IncludeFate FateOf(const std::optional<std::string>& problem, bool opens_or_ends) {
+    if (!problem) return IncludeFate::Read;
+    return opens_or_ends ? IncludeFate::Skipped : IncludeFate::Inert;
+}
+
 void NoteInclusion(ReadContext& context, std::size_t line_index, const std::string& problem,
-                   std::string_view outcome) {
+                   IncludeFate fate) {
+    const std::string_view outcome =
+        fate == IncludeFate::Skipped
+            ? "строка пропущена и при сохранении будет записана после объектов секции без "
+              "изменений"
+            : "строка оставлена в задании без изменений";
     context.Notes.push_back(
         {static_cast<int>(line_index + 1), "Внимание! Строка " +
                                                IntToStr(static_cast<long long>(line_index + 1)) +
@@ -161,8 +172,11 @@ SectionSpan ReadTree(TNode& root, const TaskFileLines& file, std::string_view se
         const LineShape shape = ShapeOf(file.Line(i));
         if (shape.comment || shape.indent != 0) continue;
         text = PreparedText(file.Line(i));
-        if (ApplyInclusion(text, context.TaskDir)) continue;
-        if (StartsWith(text, section)) {
+        const std::optional<std::string> problem = ApplyInclusion(text, context.TaskDir);
+        const bool opens = StartsWith(text, section);
+        // Lines before the header are noted as unread text, not one by one here.
+        if (FateOf(problem, opens) == IncludeFate::Skipped) continue;
+        if (opens) {
             span.Header = i;
             if (section != "LOG") root.SetPropsText(text);
         }
@@ -186,24 +200,28 @@ SectionSpan ReadTree(TNode& root, const TaskFileLines& file, std::string_view se
         const int level = shape.indent;
         PropLines props = LineProps(file, raw, context.TaskDir, problem);
         const bool was_empty = cur->Props.empty();
+        // A shallower line continues at the enclosing object of its indentation; none ends the
+        // section.
+        TNode* a = nullptr;
+        bool ends = false;
         if (level < cur->Level) {
-            TNode* a = cur->Parent();
+            a = cur->Parent();
             while (a != &root && a->Level > level)
                 a = a->Parent();
-            if (level == 0 || a == &root || a->Level != level) {
-                // A line whose file was not included makes no object here: it must not end
-                // the section and cost the objects after it. It is kept after the section.
-                if (problem) {
-                    NoteInclusion(context, i, *problem,
-                                  "строка пропущена и при сохранении будет записана после "
-                                  "объектов секции без изменений");
-                    span.Skipped.push_back(i);
-                    continue;
-                }
-                span.End = i;
-                span.LeftEmptyNodes |= was_empty;
-                return span;
-            }
+            ends = level == 0 || a == &root || a->Level != level;
+        }
+        const IncludeFate fate = FateOf(problem, ends);
+        if (fate == IncludeFate::Skipped) {
+            NoteInclusion(context, i, *problem, fate);
+            span.Skipped.push_back(i);
+            continue;
+        }
+        if (ends) {
+            span.End = i;
+            span.LeftEmptyNodes |= was_empty;
+            return span;
+        }
+        if (level < cur->Level) {
             span.LeftEmptyNodes |= was_empty;
             cur = TNode::Create(*a->Parent());
             cur->Level = level;
@@ -218,11 +236,7 @@ SectionSpan ReadTree(TNode& root, const TaskFileLines& file, std::string_view se
             cur = TNode::Create(*cur);
             cur->Level = level;
         }
-        // Elsewhere the line stays an inert object: the lines below it keep their parent and
-        // the reference survives a save.
-        if (problem) {
-            NoteInclusion(context, i, *problem, "строка оставлена в задании без изменений");
-        }
+        if (fate == IncludeFate::Inert) NoteInclusion(context, i, *problem, fate);
         cur->Props = std::move(props);
     }
     span.LeftEmptyNodes |= cur->Props.empty();
@@ -236,9 +250,9 @@ std::string ReadTaskFileBytes(const fs::path& path) {
         throw TaskReadError("файл '" + PathToUtf8(path) + "' слишком велик для файла задания (" +
                             IntToStr(static_cast<long long>(size)) + " байт)");
     }
-    // The bytes and the tree made of them take about three times the file. Only a request: the
-    // program decides at start-up whether the heap is prepared at all.
-    if (!ec) PrepareHeapFor(static_cast<std::size_t>(size) * 4);
+    // The bytes of a large file come from a prepared heap as well; TaskFileLines prepares it
+    // again for what is made of them.
+    const HeapPreparation heap(ec ? 0 : static_cast<std::size_t>(size));
     std::string error;
     auto bytes = ReadFileBytes(path, &error);
     if (!bytes)
@@ -269,11 +283,18 @@ TaskTrees ReadTaskSections(const TaskFileLines& file, const fs::path& task_dir,
 }
 
 void InstallTrees(Task& task, TaskTrees trees) {
-    task.ObjectsRoot = std::move(trees.ObjectsRoot);
-    task.InterfaceRoot = std::move(trees.InterfaceRoot);
-    task.LogRoot = std::move(trees.LogRoot);
+    task.ObjectsRoot.swap(trees.ObjectsRoot);
+    task.InterfaceRoot.swap(trees.InterfaceRoot);
+    task.LogRoot.swap(trees.LogRoot);
     task.OptionsNode = trees.OptionsNode;
     task.UnreadBlocks = std::move(trees.UnreadBlocks);
+    // The task these trees replace is dropped here; in a program that loads one task after
+    // another its memory goes back to the system instead of staying with the process.
+    const bool replaced = trees.ObjectsRoot->ChildCount() != 0;
+    trees.ObjectsRoot.reset();
+    trees.InterfaceRoot.reset();
+    trees.LogRoot.reset();
+    if (replaced) GiveBackFreedMemory();
 }
 
 }  // namespace zentyl

@@ -11,6 +11,7 @@
 
 #include "core/model/node.h"
 #include "core/model/task.h"
+#include "core/platform/heap.h"
 
 namespace zentyl {
 
@@ -56,6 +57,9 @@ class TaskFileLines {
     };
     static constexpr std::uint32_t kCleaned = 0xFFFFFFFF;
 
+    // The line index and the objects read from these lines (about three times the file) are
+    // allocated while the lines are alive.
+    HeapPreparation heap_;
     std::shared_ptr<const std::string> bytes_;
     std::vector<Span> lines_;
     std::vector<std::string> cleaned_;  // lines that had a lone CR removed

@@ -259,10 +259,10 @@ void WriteSection(const Task& task, const TNode& root, std::string_view section,
         // An object that ended the section when read (one that stayed empty and was dropped)
         // is not written, and a line the reader skipped may now fit the tree: a blank line
         // then ends the section before the unread lines instead.
-        // A line of another kind that names an INSERT_STRING file would be skipped, not end
-        // the section, should the file be missing when the task is read again.
-        const bool may_be_skipped =
-            !b.Skipped && b.Lines.front().find("INSERT_STRING") != std::string::npos;
+        // A line of another kind that names an INSERT_STRING file (the reader marks it) would
+        // be skipped, not end the section, should the file be missing when the task is read
+        // again.
+        const bool may_be_skipped = !b.Skipped && b.NamesInclude;
         if (open && (may_be_skipped || !EndsSection(b.Lines.front(), chain))) {
             AppendRaw(out, "");
             open = false;

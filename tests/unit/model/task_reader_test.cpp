@@ -236,6 +236,107 @@ INSTANTIATE_TEST_SUITE_P(
                                          "\t\tINSERT_STRING=gone.txt"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where an INSERT_STRING line stands and what its file is decide what the line becomes. The
+// header search and the section body follow one rule: a line whose file was not included never
+// opens or ends a section; where it would, it is skipped (kept as it is), elsewhere it stays an
+// object with its text as written.
+enum class IncludeFile { Present, Missing, Folder };
+
+struct IncludePlaceCase {
+    const char* name;
+    IncludeFile state;
+    const char* text;      // the task file; its include names inc.txt
+    const char* included;  // first line of inc.txt when present
+    const char* root;      // the OBJECTS root's property line
+    const char* dump;      // the OBJECTS tree
+    const char* unread;    // first line of each kept block, joined by "|"
+    const char* note;      // part of the note on the line, or "" for none
+};
+
+constexpr const char* kHeaderOfItsOwn = "INSERT_STRING=inc.txt\r\n\tA=1\r\nOBJECTS\r\n\tB=2\r\n";
+constexpr const char* kHeaderAsWritten =
+    "OBJECTS INSERT_STRING=inc.txt\r\n\tA=1\r\nOBJECTS\r\n\tB=2\r\n";
+constexpr const char* kUnderAnObject =
+    "OBJECTS\r\n\tA=1\r\n\t\tINSERT_STRING=inc.txt\r\n\t\t\tB=2\r\n";
+constexpr const char* kWhereTheSectionEnds =
+    "OBJECTS\r\n\tA=1\r\nINSERT_STRING=inc.txt\r\n\tB=2\r\n";
+constexpr const char* kNotFound = "inc.txt' (INSERT_STRING) не найден; ";
+constexpr const char* kFolder = "inc.txt' (INSERT_STRING) не прочитан: это не обычный файл; ";
+
+const IncludePlaceCase kIncludePlaceCases[] = {
+    // A header line made by the included text opens the section; not included, it does not,
+    // and the header further down does.
+    {"HeaderOfItsOwn_Present", IncludeFile::Present, kHeaderOfItsOwn, "OBJECTS", "OBJECTS",
+     "[1] A=1\n", "OBJECTS", ""},
+    {"HeaderOfItsOwn_Missing", IncludeFile::Missing, kHeaderOfItsOwn, "", "OBJECTS", "[1] B=2\n",
+     "INSERT_STRING=inc.txt", ""},
+    {"HeaderOfItsOwn_Folder", IncludeFile::Folder, kHeaderOfItsOwn, "", "OBJECTS", "[1] B=2\n",
+     "INSERT_STRING=inc.txt", ""},
+    // The text as written starts with the section name: still no header without its file.
+    {"HeaderAsWritten_Present", IncludeFile::Present, kHeaderAsWritten, "X", "OBJECTS X",
+     "[1] A=1\n", "OBJECTS", ""},
+    {"HeaderAsWritten_Missing", IncludeFile::Missing, kHeaderAsWritten, "", "OBJECTS", "[1] B=2\n",
+     "OBJECTS INSERT_STRING=inc.txt", ""},
+    {"HeaderAsWritten_Folder", IncludeFile::Folder, kHeaderAsWritten, "", "OBJECTS", "[1] B=2\n",
+     "OBJECTS INSERT_STRING=inc.txt", ""},
+    // Under an object the line is an object either way; not included, it keeps its text.
+    {"UnderAnObject_Present", IncludeFile::Present, kUnderAnObject, "ADDR=5", "OBJECTS",
+     "[1] A=1\n  [2] ADDR=5\n    [3] B=2\n", "", ""},
+    {"UnderAnObject_Missing", IncludeFile::Missing, kUnderAnObject, "", "OBJECTS",
+     "[1] A=1\n  [2] INSERT_STRING=inc.txt\n    [3] B=2\n", "",
+     "не найден; строка оставлена в задании без изменений."},
+    {"UnderAnObject_Folder", IncludeFile::Folder, kUnderAnObject, "", "OBJECTS",
+     "[1] A=1\n  [2] INSERT_STRING=inc.txt\n    [3] B=2\n", "",
+     "это не обычный файл; строка оставлена в задании без изменений."},
+    // At column 0 the included line ends the section; not included, it is skipped and the
+    // section goes on.
+    {"WhereTheSectionEnds_Present", IncludeFile::Present, kWhereTheSectionEnds, "C=3", "OBJECTS",
+     "[1] A=1\n", "INSERT_STRING=inc.txt", ""},
+    {"WhereTheSectionEnds_Missing", IncludeFile::Missing, kWhereTheSectionEnds, "", "OBJECTS",
+     "[1] A=1\n[1] B=2\n", "INSERT_STRING=inc.txt", "не найден; строка пропущена"},
+    {"WhereTheSectionEnds_Folder", IncludeFile::Folder, kWhereTheSectionEnds, "", "OBJECTS",
+     "[1] A=1\n[1] B=2\n", "INSERT_STRING=inc.txt", "это не обычный файл; строка пропущена"},
+};
+
+class TaskReaderIncludePlace : public TaskReaderInclusion,
+                               public ::testing::WithParamInterface<IncludePlaceCase> {};
+
+TEST_P(TaskReaderIncludePlace, OneRuleInTheHeaderSearchAndTheBody) {
+    const IncludePlaceCase& c = GetParam();
+    if (c.state == IncludeFile::Present) Put("inc.txt", std::string(c.included) + "\r\n");
+    if (c.state == IncludeFile::Folder) std::filesystem::create_directories(dir_ / "inc.txt");
+    Task task;
+    InstallTrees(task, ReadText(c.text, dir_));
+    EXPECT_EQ(task.ObjectsRoot->Props, std::vector<std::string>{c.root});
+    EXPECT_EQ(DumpTree(*task.ObjectsRoot), c.dump);
+    std::string unread;
+    for (const UnreadBlock& b : task.UnreadBlocks)
+        unread += (unread.empty() ? "" : "|") + b.Lines.front();
+    EXPECT_EQ(unread, c.unread);
+    const TaskTrees again = ReadText(c.text, dir_);
+    std::string include_notes;
+    for (const ReadNote& n : again.Notes) {
+        if (n.Text.find("(INSERT_STRING)") != std::string::npos) include_notes += n.Text;
+    }
+    if (*c.note == 0) {
+        EXPECT_EQ(include_notes, "");
+    } else {
+        EXPECT_NE(include_notes.find(c.note), std::string::npos) << include_notes;
+        EXPECT_NE(include_notes.find(c.state == IncludeFile::Folder ? kFolder : kNotFound),
+                  std::string::npos)
+            << include_notes;
+    }
+    // What the line became survives a save: the saved file reads back to itself.
+    const std::string saved = TaskFileText(task, DateTime());
+    Task back;
+    InstallTrees(back, ReadTaskSections(TaskFileLines(saved), dir_));
+    EXPECT_EQ(DumpTree(*back.ObjectsRoot), DumpTree(*task.ObjectsRoot));
+    EXPECT_EQ(TaskFileText(back, DateTime()), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TaskReaderIncludePlace, ::testing::ValuesIn(kIncludePlaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(TaskReaderInclusion, DevicesAndFoldersAreNotIncluded) {
     // /dev/zero never ends its first line; a folder has none.
     const TaskTrees t = ReadText("OBJECTS\n\tINSERT_STRING=/dev/zero\n\tINSERT_STRING=sub\n", dir_);

@@ -229,6 +229,52 @@ TEST(TaskWriter, SavingASavedFileChangesNothing) {
     }
 }
 
+// A kept line that names an INSERT_STRING file is set apart from its section by a blank line:
+// should the file be gone when the task is read again, the line would be skipped instead of
+// ending the section, and the lines after it would move into the tree. The reader marks such
+// blocks; a line that only mentions the word names no file and is written as any other.
+struct KeptIncludeCase {
+    const char* name;
+    const char* text;
+    bool file_present;      // inc.txt, whose first line is C=3
+    bool names_include;     // the reader's mark on the kept block
+    const char* kept_part;  // where the kept line lands in the saved file
+};
+
+const KeptIncludeCase kKeptIncludeCases[] = {
+    {"BeforeTheHeader", "OBJECTSINSERT_STRING=\r\n\ts\r\nOBJECTS", false, true,
+     "OBJECTS\r\n\r\nOBJECTSINSERT_STRING=\r\n\ts\r\n"},
+    {"IncludedWhereTheSectionEnded", "OBJECTS\r\n\tA=1\r\nINSERT_STRING=inc.txt\r\n\tB=2\r\n", true,
+     true, "\tA=1\r\n\r\nINSERT_STRING=inc.txt\r\n\tB=2\r\n"},
+    {"WordWithoutAName", "OBJECTS\r\n\tA=1\r\nINSERT_STRING\r\n\tB=2\r\n", false, false,
+     "\tA=1\r\nINSERT_STRING\r\n\tB=2\r\n"},
+};
+
+class TaskWriterKeptInclude : public testing::TempDirTest,
+                              public ::testing::WithParamInterface<KeptIncludeCase> {};
+
+TEST_P(TaskWriterKeptInclude, IsSetApartOnlyWhenItNamesAFile) {
+    const KeptIncludeCase& c = GetParam();
+    if (c.file_present) Put("inc.txt", "C=3\r\n");
+    Task task;
+    InstallTrees(task, ReadTaskSections(TaskFileLines(c.text), dir_));
+    ASSERT_EQ(task.UnreadBlocks.size(), 1u);
+    EXPECT_EQ(task.UnreadBlocks[0].NamesInclude, c.names_include);
+    EXPECT_FALSE(task.UnreadBlocks[0].Skipped);
+    const std::string saved = TaskFileText(task, DateTime());
+    EXPECT_NE(saved.find(c.kept_part), std::string::npos) << saved;
+
+    // Read again with the file gone: the tree is the same and so is the next save.
+    std::filesystem::remove(dir_ / "inc.txt");
+    Task again;
+    InstallTrees(again, ReadTaskSections(TaskFileLines(saved), dir_));
+    EXPECT_EQ(DumpTree(*again.ObjectsRoot), DumpTree(*task.ObjectsRoot));
+    EXPECT_EQ(TaskFileText(again, DateTime()), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TaskWriterKeptInclude, ::testing::ValuesIn(kKeptIncludeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class TaskSave : public testing::TempDirTest {
   protected:
     void Load(const char* name, std::string_view text) {
