@@ -293,7 +293,7 @@ std::vector<std::uint8_t> Concentrator::LineState(DateTime now) const {
 std::vector<std::uint8_t> Concentrator::Memory(const std::uint8_t* q, int /*length*/) const {
     const int page = q[1] | (q[2] << 8);
     const int offset = q[3] | (q[4] << 8);
-    const int count = std::min<int>(q[5], (MaxPayload - 1) / 2);
+    const int count = std::min<int>(q[5], (kMaxPayload - 1) / 2);
     Payload p{kGetMem};
     for (int i = 0; i < count; ++i) {
         const int word = ((page * 0x1021) ^ ((offset + i) * 0x3D65) ^ address_) & 0xFFFF;

@@ -31,7 +31,7 @@ void OutOfRangeContent(std::uint8_t code, std::vector<std::uint8_t>& p) {
             break;
         case kGetMStack:
         case kGetLastPacket:
-            if (p.size() >= 3 && p.size() + 11 <= MaxPayload) {
+            if (p.size() >= 3 && p.size() + 11 <= kMaxPayload) {
                 const std::uint8_t bad[11] = {15, 1, 0, 0, 0, 0, 61, 25, 40, 12, 99};
                 p.insert(p.end(), bad, bad + 11);
             }
@@ -44,7 +44,7 @@ void OutOfRangeContent(std::uint8_t code, std::vector<std::uint8_t>& p) {
             if (p.size() > 7) p.resize(7);  // status byte, but no time and no error count
             break;
         case plc2::kGetNlPage:
-            if (p.size() >= 2 && p.size() + 3 <= MaxPayload) {
+            if (p.size() >= 2 && p.size() + 3 <= kMaxPayload) {
                 p.insert(p.end(), {0xB1, 0xA0, 0x12});  // a node ID cut short
             }
             break;
@@ -132,12 +132,12 @@ std::optional<Delivery> FaultPlan::Apply(std::uint8_t request_code,
 
     for (FaultKind k : firing)
         ChangeContent(k, request_code, payload);
-    if (payload.size() > MaxPayload) payload.resize(MaxPayload);
+    if (payload.size() > kMaxPayload) payload.resize(kMaxPayload);
 
     Frame frame;
     const std::uint16_t from =
         fires(FaultKind::WrongSender) ? static_cast<std::uint16_t>(sender ^ 0x0101) : sender;
-    WriteFrameHeader(frame, from, OwnAddress, payload.empty() ? 0 : payload[0],
+    WriteFrameHeader(frame, from, kOwnAddress, payload.empty() ? 0 : payload[0],
                      static_cast<std::uint8_t>(payload.size()));
     std::copy(payload.begin(), payload.end(), frame.Payload());
     SealFrame(frame);

@@ -137,8 +137,8 @@ void GateDevice::Advance(std::int64_t now_ns) {
         FrameArea cut{};
         const bool complete = CutFrame(answer_rx_, false, cut) && CheckPayloadSum(cut, false);
         if (complete) {
-            const int size = cut[FrameOffsetInArea + 7] + 9;
-            Answer(now_ns, current_->sequence, current_->port, &cut[FrameOffsetInArea], size);
+            const int size = cut[kFrameOffsetInArea + 7] + 9;
+            Answer(now_ns, current_->sequence, current_->port, &cut[kFrameOffsetInArea], size);
         } else if ((answer_rx_.Count() == 0 && now_ns >= deadline_ns_) ||
                    now_ns >= deadline_ns_ + kUnfinishedAnswerNs) {
             ++counters_.empty_answers;

@@ -81,7 +81,7 @@ void LineEngine::Hear(std::size_t index, std::int64_t now_ns, const std::uint8_t
             const int later = std::min(port.rx.Count() + (count - offset), count);
             if (!CheckPayloadSum(cut, false)) continue;  // a damaged request is not understood
             Frame request;
-            std::copy_n(cut.begin() + FrameOffsetInArea, FrameRecordSize, request.bytes.begin());
+            std::copy_n(cut.begin() + kFrameOffsetInArea, FrameRecordSize, request.bytes.begin());
             Serve(index, request, end - later * byte_ns);
         }
         if (port.rx.Room() == 0) port.rx.DropFront(1);  // cannot happen with a real cutter

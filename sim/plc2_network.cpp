@@ -294,7 +294,7 @@ std::vector<std::uint8_t> Plc2Concentrator::SegmentAnswer(const NodeMailbox& nod
     }
     p.push_back(exists ? node.Status(s, now).status : 0x00);
     if (answer) {
-        const std::size_t room = static_cast<std::size_t>(MaxPayload) - p.size();
+        const std::size_t room = static_cast<std::size_t>(kMaxPayload) - p.size();
         p.insert(p.end(), answer->bytes.begin(),
                  answer->bytes.begin() +
                      static_cast<std::ptrdiff_t>(std::min(room, answer->bytes.size())));

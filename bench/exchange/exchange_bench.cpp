@@ -28,7 +28,7 @@ std::optional<Bytes> Instant(const Frame& request) {
 
 // Runs one exchange per iteration: queue one request, RunConveyor(1, 1).
 void RoundTrips(benchmark::State& state, Rig& rig, const FrameResponder& device) {
-    const Frame request = BuildFrame(OwnAddress, 0x2FFF, 0x86);
+    const Frame request = BuildFrame(kOwnAddress, 0x2FFF, 0x86);
     int answered = 0;
     AnswerHandler handler = [&](RequestRecord&) { ++answered; };
     rig.conveyor.MaxErrors = 1000000;
@@ -76,7 +76,7 @@ BENCHMARK(BM_TcpRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // Resynchronising over a full buffer of noise in front of one frame.
 void BM_CutAfterNoise(benchmark::State& state) {
-    const Bytes frame = WireBytes(BuildFrame(0x2FFF, OwnAddress, 0x86, Bytes(40, 0x11)));
+    const Bytes frame = WireBytes(BuildFrame(0x2FFF, kOwnAddress, 0x86, Bytes(40, 0x11)));
     const Bytes noise(ReceiveBuffer::Capacity - frame.size(), 0x00);
     FrameArea cut{};
     for (auto _ : state) {

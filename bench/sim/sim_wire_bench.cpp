@@ -38,7 +38,7 @@ int OpenPort(const std::string& path, int speed) {
 
 std::size_t Exchange(int fd, std::uint16_t receiver, const std::vector<std::uint8_t>& payload) {
     Frame f;
-    WriteFrameHeader(f, OwnAddress, receiver, payload.front(),
+    WriteFrameHeader(f, kOwnAddress, receiver, payload.front(),
                      static_cast<std::uint8_t>(payload.size()));
     std::copy(payload.begin(), payload.end(), f.Payload());
     SealFrame(f);

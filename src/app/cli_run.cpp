@@ -108,6 +108,7 @@ void PrintOutcome(const AutoTaskRecord& task) {
         what = "not run";
     } else if (task.Report.Start != RunStart::Started) {
         what = "not run";
+        if (!task.Report.FailureReason.empty()) what += ": " + task.Report.FailureReason;
     } else {
         what = std::string(OutcomeText(task.Report.Outcome));
         if (!task.Report.FailureReason.empty()) what += " (" + task.Report.FailureReason + ")";

@@ -188,8 +188,8 @@ class MainWindow : public QMainWindow {
     int auto_waited_ms_ = 0;
     enum class AutoPhase { Idle, Next, BeforeRun, AfterRun } auto_phase_ = AutoPhase::Idle;
     bool auto_failed_ = false;
-    // Notes a failed run of the sequence (the driver's report of the last run).
-    void NoteAutoRun();
+    // Notes a failed run of the sequence; called by the driver when a run command ends.
+    void NoteAutoRun(const RunReport& report);
 };
 
 }  // namespace zentyl

@@ -34,6 +34,8 @@ void MainWindow::InstallRunHooks() {
         save_action_->setEnabled(!saved.FileWritten && !app_.task.TaskReadOnly);
         if (!saved.Ok) throw std::runtime_error(saved.Error);
     };
+    // Whether the run did not start or ended here, its report is final at this point.
+    hooks.RunEnded = [this](const RunReport& report) { NoteAutoRun(report); };
     session_.SortTable = [this](DataTable& table) { SortTable(sort_, table, &app_.ui); };
 }
 
@@ -99,7 +101,6 @@ void MainWindow::FinishRun(std::exception_ptr failure) {
     (void)failure;  // the driver's ExecuteTask ends its own failures; only the outcome counts
     log_view_->Flush();
     driver.FinishRun();
-    if (auto_phase_ == AutoPhase::AfterRun) NoteAutoRun();
     if (driver.Outcome() == RunOutcome::UserStop) app_.Start.AutoMode = false;
     FillArchiveView();
     // The run is over: the queues are as the Conveyor left them (emptied), and the protocol's
@@ -113,8 +114,9 @@ void MainWindow::FinishRun(std::exception_ptr failure) {
     if (close_after_run_) close();
 }
 
-void MainWindow::NoteAutoRun() {
-    const RunReport& report = session_.Driver().LastReport();
+void MainWindow::NoteAutoRun(const RunReport& report) {
+    // Only the sequence's own runs count (a run the operator starts is not its business).
+    if (auto_phase_ != AutoPhase::AfterRun) return;
     if (report.Start != RunStart::Started || report.Outcome == RunOutcome::Aborted ||
         !report.PostRunFailures.empty()) {
         auto_failed_ = true;
@@ -196,7 +198,6 @@ void MainWindow::AutoStep() {
                 Guarded("run", [this] { RunTask(); });
                 if (RunInProgress()) return;  // RunFinished continues the sequence
                 disconnect(this, &MainWindow::RunFinished, this, &MainWindow::AutoStep);
-                NoteAutoRun();
             }
             [[fallthrough]];
         case AutoPhase::AfterRun:

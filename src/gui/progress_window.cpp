@@ -23,7 +23,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
     label_->setObjectName(QStringLiteral("LabelSection"));
     bar_->setObjectName(QStringLiteral("ProgressBar"));
     label_->setAlignment(Qt::AlignCenter);
-    bar_->setRange(0, Ui::ProgressMax);
+    bar_->setRange(0, Ui::kProgressMax);
     bar_->setTextVisible(false);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label_);

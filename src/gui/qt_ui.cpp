@@ -92,8 +92,9 @@ void QtUi::CloseScopeWindows() {
 }
 
 // Posted in call order from the worker, so every restore still undoes its own show.
-void QtUi::ShowBusyCursor() {
-    OnWindowThread([] { QApplication::setOverrideCursor(Qt::WaitCursor); }, false);
+void QtUi::ShowBusyCursor(BusyKind kind) {
+    const Qt::CursorShape shape = kind == BusyKind::AppStarting ? Qt::BusyCursor : Qt::WaitCursor;
+    OnWindowThread([shape] { QApplication::setOverrideCursor(shape); }, false);
 }
 
 void QtUi::RestoreCursor() {

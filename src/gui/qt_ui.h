@@ -30,7 +30,7 @@ class QtUi : public QObject, public Ui {
     void HideProgress() override;
     void OpenScopeWindow(const std::string& caption, std::span<const int> samples) override;
     void CloseScopeWindows() override;
-    void ShowBusyCursor() override;
+    void ShowBusyCursor(BusyKind kind) override;
     void RestoreCursor() override;
     // The folder the oscilloscope windows save their pictures in (the task's).
     void SetScopeFolder(std::function<std::filesystem::path()> folder);

@@ -66,8 +66,8 @@ struct Sorter {
     // activity without slowing down.
     void Tick() const {
         if (ui == nullptr || ++calls % 10 != 0) return;
-        position += Ui::ProgressMax / 10;
-        if (position > Ui::ProgressMax) position = 0;
+        position += Ui::kProgressMax / 10;
+        if (position > Ui::kProgressMax) position = 0;
         ui->SetProgressPosition(position);
     }
 

@@ -48,6 +48,33 @@ TEST_F(AutoModeTest, AMissingTaskMakesTheProgramEndWithAFailureCode) {
     EXPECT_EQ(w.AutoModeExitCode(), 1);
 }
 
+// A run that is aborted, and one that does not start (its file went away during the pause):
+// the sequence goes on, and the program ends with the failure code.
+TEST_F(AutoModeTest, AnAbortedRunMakesTheProgramEndWithAFailureCode) {
+    Put("a.dat", SampleTask());
+    Put("b.dat", SampleTask());
+    MainWindow& w = StartAuto({(dir_ / "a.dat").string(), (dir_ / "b.dat").string()}, 0);
+    SetExchange(*desktop_, [](AppContext& app, Pump&) {
+        if (app.task.TaskFileName == "a.dat") throw std::runtime_error("порт исчез");
+    });
+    ASSERT_TRUE(WaitFor([&] { return finished_; }));
+    const auto history = ReadLaunchHistory(dir_);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_NE(history[0].find("\tb.dat\tPassed"), std::string::npos);
+    EXPECT_NE(history[1].find("\ta.dat\tAborted"), std::string::npos);
+    EXPECT_EQ(w.AutoModeExitCode(), 1);
+}
+
+TEST_F(AutoModeTest, ARunThatDoesNotStartMakesTheProgramEndWithAFailureCode) {
+    const auto path = Put("a.dat", SampleTask());
+    MainWindow& w = StartAuto({path.string()}, 300);
+    ASSERT_TRUE(WaitFor([&] { return desktop_->App().task.TaskFileName == "a.dat"; }));
+    fs::remove(path);
+    ASSERT_TRUE(WaitFor([&] { return finished_; }));
+    EXPECT_TRUE(ReadLaunchHistory(dir_).empty());
+    EXPECT_EQ(w.AutoModeExitCode(), 1);
+}
+
 TEST_F(AutoModeTest, ReadOnlyTaskIsLoadedButNotRun) {
     const auto path = Put("a.dat", SampleTask());
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::remove);

@@ -233,5 +233,46 @@ TEST_F(RunTest, TheBusyCursorOfTheExchangeShowsOnTheWindowAndGoesAgain) {
     EXPECT_TRUE(WaitFor([] { return QApplication::overrideCursor() == nullptr; }));
 }
 
+// For the whole run the window shows the arrow with the hourglass (it still answers: Stop,
+// Esc), and the default cursor once the run is over, however it ended.
+enum class RunEnding { Returns, Throws, Esc };
+struct RunCursorCase {
+    const char* name;
+    RunEnding ending;
+    const char* outcome;
+};
+
+class RunCursor : public RunTest, public ::testing::WithParamInterface<RunCursorCase> {};
+
+TEST_P(RunCursor, ShowsTheStartingCursorUntilTheRunEnds) {
+    const RunCursorCase& c = GetParam();
+    std::atomic<bool> seen{false};
+    MainWindow& w = StartRun([&](AppContext&, Pump& pump) {
+        for (int waited = 0; !seen && waited < 30000; waited += 20)
+            pump.PumpWait(20);
+        if (c.ending == RunEnding::Throws) throw std::runtime_error("порт исчез");
+    });
+    ASSERT_TRUE(WaitFor(
+        [] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            return cursor != nullptr && cursor->shape() == Qt::BusyCursor;
+        },
+        30000));
+    if (c.ending == RunEnding::Esc) {
+        QTest::keyClick(&w, Qt::Key_Escape);
+    } else {
+        seen = true;
+    }
+    ASSERT_TRUE(WaitFor([&] { return !w.RunInProgress(); }, 30000));
+    EXPECT_EQ(LastOutcome(), c.outcome);
+    EXPECT_TRUE(WaitFor([] { return QApplication::overrideCursor() == nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, RunCursor,
+                         ::testing::Values(RunCursorCase{"Passed", RunEnding::Returns, "Passed"},
+                                           RunCursorCase{"Aborted", RunEnding::Throws, "Aborted"},
+                                           RunCursorCase{"Stopped", RunEnding::Esc, "User Stop"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace zentyl::testing

@@ -46,7 +46,7 @@ class FakeExchangeTest : public ::testing::Test,
         const auto& queue = conveyor.PendingQueue();
         for (int i = 0; i < queue.Count(); ++i) {
             const RequestRecord& r = queue[i];
-            const std::uint8_t* f = &r.frame[FrameOffsetInArea];
+            const std::uint8_t* f = &r.frame[kFrameOffsetInArea];
             EXPECT_TRUE(CheckHeaderCrc(f));
             EXPECT_EQ(f[8 + f[7]], AdditiveSum(f + 8, f[7]));
             out.push_back({BytesToHex(f + 3, 5 + f[7], ""), r.ExpectAnswer, r.Node, r.Timeout});

@@ -7,7 +7,7 @@ namespace zentyl::testing {
 Frame BuildFrame(std::uint16_t sender, std::uint16_t receiver, std::uint8_t command,
                  const std::vector<std::uint8_t>& data) {
     Frame frame;
-    const std::size_t n = std::min<std::size_t>(data.size(), MaxPayload - 1);
+    const std::size_t n = std::min<std::size_t>(data.size(), kMaxPayload - 1);
     std::copy_n(data.begin(), n, frame.Payload() + 1);
     WriteFrameHeader(frame, sender, receiver, command, static_cast<std::uint8_t>(n + 1));
     SealFrame(frame);
@@ -18,7 +18,7 @@ namespace {
 
 void FillFrame(Frame& frame, std::uint16_t sender, std::uint16_t receiver, const std::uint8_t* data,
                std::size_t size) {
-    const std::size_t n = size > MaxPayload ? MaxPayload : size;
+    const std::size_t n = size > kMaxPayload ? kMaxPayload : size;
     WriteFrameHeader(frame, sender, receiver, n == 0 ? 0 : data[0], static_cast<std::uint8_t>(n));
     for (std::size_t i = 1; i < n; ++i)
         frame.bytes[8 + i] = data[i];
@@ -31,8 +31,8 @@ FuzzedFrames FramesFromFuzz(const std::uint8_t* data, std::size_t size, std::siz
                             bool damaged, int damaged_byte) {
     if (request_size > size) request_size = size;
     FuzzedFrames frames;
-    FillFrame(frames.request, OwnAddress, 0x2F01, data, request_size);
-    FillFrame(frames.answer, 0x2F01, OwnAddress, data + request_size, size - request_size);
+    FillFrame(frames.request, kOwnAddress, 0x2F01, data, request_size);
+    FillFrame(frames.answer, 0x2F01, kOwnAddress, data + request_size, size - request_size);
     if (damaged) frames.answer.bytes[static_cast<std::size_t>(damaged_byte)] ^= 0x5A;
     return frames;
 }

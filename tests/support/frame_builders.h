@@ -16,7 +16,7 @@ std::vector<std::uint8_t> WireBytes(const Frame& frame);
 std::vector<std::uint8_t> WireBytes(const Envelope& envelope);
 
 // A request from us to concentrator 2F01 and its answer, made of fuzz input: the first
-// request_size bytes are the request's payload, the rest the answer's (each cut to MaxPayload,
+// request_size bytes are the request's payload, the rest the answer's (each cut to kMaxPayload,
 // its first byte the code; none gives code 0 and length 0), both sealed. A damaged answer has
 // header byte damaged_byte (0..8) spoiled, so its header checksum fails.
 struct FuzzedFrames {

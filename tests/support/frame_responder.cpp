@@ -76,7 +76,7 @@ void FrameResponder::Run() {
             if (answered_ == options_.close_after) return Vanish();
             const auto started = std::chrono::steady_clock::now();
             Frame request;
-            std::copy_n(cut.begin() + FrameOffsetInArea, FrameRecordSize, request.bytes.begin());
+            std::copy_n(cut.begin() + kFrameOffsetInArea, FrameRecordSize, request.bytes.begin());
             if (auto answer = answer_(request)) {
                 if (options_.gate) {
                     Frame inner;

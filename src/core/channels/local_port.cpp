@@ -54,7 +54,7 @@ void CloseLocalPort(Conveyor& conveyor) {
 bool ProbeConcentrator(Conveyor& conveyor, const TNode& node, bool raise_if_absent, int wait_ms) {
     const auto addr = static_cast<std::uint16_t>(node.GetPropHex("ADDR", 0));
     Frame probe;
-    WriteFrameHeader(probe, OwnAddress, addr, kGetAddr, 1);
+    WriteFrameHeader(probe, kOwnAddress, addr, kGetAddr, 1);
     SealFrame(probe);
     SerialPort& port = conveyor.ComPort();
     std::array<std::uint8_t, FrameRecordSize> reply{};

@@ -17,7 +17,7 @@ void Conveyor::EnqueueRequest(TNode* node, AnswerHandler handler, const Frame& f
         request.Match = MatchEnvelope;
     } else {
         std::copy(frame.bytes.begin(), frame.bytes.end(),
-                  request.frame.begin() + FrameOffsetInArea);
+                  request.frame.begin() + kFrameOffsetInArea);
         request.Match = MatchFrame;
     }
     request.Attempts = 2;
@@ -94,8 +94,8 @@ void Conveyor::WriteToChannel(const RequestRecord& request) {
         bytes = request.frame.data();
         count = std::min<int>(ReadLe16(&request.frame[5]), MaxCarried) + 9;
     } else {
-        bytes = request.frame.data() + FrameOffsetInArea;
-        count = request.frame[FrameOffsetInArea + 7] + 9;
+        bytes = request.frame.data() + kFrameOffsetInArea;
+        count = request.frame[kFrameOffsetInArea + 7] + 9;
     }
     if (in_use_ == nullptr) return;
     const int written = in_use_->Write(bytes, count);

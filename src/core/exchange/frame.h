@@ -29,13 +29,13 @@
 namespace zentyl {
 
 inline constexpr int HeaderLength = 8;
-inline constexpr int MaxPayload = 255;
+inline constexpr int kMaxPayload = 255;
 inline constexpr int FrameRecordSize = 265;     // 8 header + 256 payload + 1 checksum
 inline constexpr int EnvelopeRecordSize = 274;  // 8 header + a whole Frame record + 1 checksum
 inline constexpr int FrameAreaSize = 274;
 // The largest N an Envelope can honestly announce: it carries at most one Frame record.
 inline constexpr int MaxCarried = 265;
-inline constexpr std::uint16_t OwnAddress = 0xFFFF;
+inline constexpr std::uint16_t kOwnAddress = 0xFFFF;
 
 enum GatePort : std::uint8_t { GatePortSystem = 0, GatePortRs485 = 1, GatePortCan = 2 };
 // Names of the gate ports for log lines, indexed by port number.
@@ -44,7 +44,7 @@ inline constexpr std::array<const char*, 3> GatePortNames = {"SYSTEM", "RS-485",
 // The area in which requests and answers are kept: the Frame always starts at offset 8.
 // Outside gate mode bytes 0..7 are zero; in gate mode the Envelope starts at offset 0.
 using FrameArea = std::array<std::uint8_t, FrameAreaSize>;
-inline constexpr int FrameOffsetInArea = 8;
+inline constexpr int kFrameOffsetInArea = 8;
 
 inline std::uint16_t ReadLe16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));

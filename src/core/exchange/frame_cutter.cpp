@@ -22,7 +22,7 @@ bool CutFrame(ReceiveBuffer& buffer, bool gate_mode, FrameArea& cut) {
         const int n = front[7] + 9;
         if (buffer.Count() < n) return false;
         cut.fill(0);
-        std::copy_n(front, n, cut.begin() + FrameOffsetInArea);
+        std::copy_n(front, n, cut.begin() + kFrameOffsetInArea);
         buffer.DropFront(n);
         return true;
     }
@@ -50,7 +50,7 @@ bool CheckPayloadSum(const FrameArea& cut, bool gate_mode) {
         const int carried = std::min<int>(ReadLe16(&cut[5]), MaxCarried);
         return AdditiveSum(&cut[8], static_cast<std::size_t>(carried)) == cut[8 + carried];
     }
-    const int length = cut[FrameOffsetInArea + 7];
+    const int length = cut[kFrameOffsetInArea + 7];
     return AdditiveSum(&cut[16], static_cast<std::size_t>(length)) == cut[16 + length];
 }
 

@@ -3,7 +3,7 @@
 namespace zentyl {
 
 bool MatchFrame(const RequestRecord& request) {
-    constexpr int frame = FrameOffsetInArea;
+    constexpr int frame = kFrameOffsetInArea;
     return ReadLe16(&request.answer[frame + 5]) == ReadLe16(&request.frame[frame + 3]);
 }
 

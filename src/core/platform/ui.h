@@ -7,6 +7,10 @@ namespace zentyl {
 
 enum class UiAnswer { Yes, No, Cancel, Ok };
 
+// The busy mouse cursors: the hourglass while the program blocks on something, the arrow with
+// an hourglass while a run works on in the background and the window still answers.
+enum class BusyKind { Wait, AppStarting };
+
 // The few questions and notices the core needs from whoever shows it. The desktop program
 // answers with windows; headless programs and tests answer by a fixed policy.
 class Ui {
@@ -17,9 +21,11 @@ class Ui {
     // An information box with an OK button.
     virtual void ShowInformation(const std::string& text) = 0;
     virtual void SetProgressText(const std::string& text) = 0;
-    // Position within 0..ProgressMax.
+    // Position within 0..kProgressMax.
     virtual void SetProgressPosition(int position) = 0;
-    static constexpr int ProgressMax = 100;
+    static constexpr int kProgressMax = 100;
+    // The old name, still read by the table code; goes when that code uses kProgressMax.
+    static constexpr int ProgressMax = kProgressMax;
     // The long operation that showed progress is over: the progress display goes away.
     virtual void HideProgress() {}
     // Replaces the clipboard content with a text (UTF-8). Headless programs have no clipboard.
@@ -31,10 +37,10 @@ class Ui {
     }
     // Closes every oscilloscope window opened so far (a new run is starting).
     virtual void CloseScopeWindows() {}
-    // The busy (hourglass) mouse cursor while the program blocks on something; every call is
-    // undone by one RestoreCursor, so the calls nest. Use BusyCursor rather than these. May be
-    // called from the exchange. Headless programs have no cursor.
-    virtual void ShowBusyCursor() {}
+    // A busy mouse cursor of that kind; every call is undone by one RestoreCursor, so the calls
+    // nest (the latest shows). Use BusyCursor rather than these. May be called from the
+    // exchange. Headless programs have no cursor.
+    virtual void ShowBusyCursor(BusyKind /*kind*/) {}
     virtual void RestoreCursor() {}
 
   private:
@@ -58,10 +64,12 @@ class ProgressScope {
     Ui& ui_;
 };
 
-// Shows the busy cursor for its lifetime, restored however the work ends.
+// Shows a busy cursor for its lifetime, restored however the work ends.
 class BusyCursor {
   public:
-    explicit BusyCursor(Ui& ui) : ui_(ui) { ui_.ShowBusyCursor(); }
+    explicit BusyCursor(Ui& ui, BusyKind kind = BusyKind::Wait) : ui_(ui) {
+        ui_.ShowBusyCursor(kind);
+    }
     ~BusyCursor() { ui_.RestoreCursor(); }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;

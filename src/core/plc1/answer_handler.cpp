@@ -148,8 +148,8 @@ void Dispatch(PlcIAnswerContext& ctx, const Answer& answer, TNode* node) {
 }  // namespace
 
 void HandlePlcIAnswer(PlcIAnswerContext& ctx, RequestRecord& record) {
-    const std::uint8_t* request_frame = &record.frame[FrameOffsetInArea];
-    const std::uint8_t* answer_frame = &record.answer[FrameOffsetInArea];
+    const std::uint8_t* request_frame = &record.frame[kFrameOffsetInArea];
+    const std::uint8_t* answer_frame = &record.answer[kFrameOffsetInArea];
     const int concentrator = ReadLe16(&request_frame[5]);
     if (ctx.gate_mode && ReadLe16(&record.answer[5]) == 0) {
         // The gate reports that the device behind it stayed silent.

@@ -94,7 +94,7 @@ bool MakeRequest(PlcIContext& ctx, TNode& holder, std::uint16_t address, Request
     } else if (run == "SET_PASSWORD" || run == "SET_PTENABLE") {
         r.code = run == "SET_PASSWORD" ? kSetPassword : kSetPtEnable;
         const std::string password = Utf8ToCp1251(holder.GetProp("PASSWORD", ""));
-        if (password.size() > static_cast<std::size_t>(MaxPayload - 1)) {
+        if (password.size() > static_cast<std::size_t>(kMaxPayload - 1)) {
             throw std::invalid_argument("");
         }
         r.data.assign(password.begin(), password.end());
@@ -138,7 +138,7 @@ bool BuildConcentratorCommand(PlcIContext& ctx, TNode& concentrator, TNode& hold
     Request r;
     if (!MakeRequest(ctx, holder, PlcIAddress(concentrator), r)) return false;
     Frame frame;
-    WriteFrameHeader(frame, OwnAddress, r.receiver, r.code,
+    WriteFrameHeader(frame, kOwnAddress, r.receiver, r.code,
                      static_cast<std::uint8_t>(1 + r.data.size()));
     for (std::size_t i = 0; i < r.data.size(); ++i)
         frame.bytes[9 + i] = r.data[i];

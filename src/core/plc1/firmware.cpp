@@ -69,20 +69,20 @@ std::vector<Frame> FirmwareFrames(const std::string& run, std::uint16_t address,
     // bits. A file that does not fit is not uploaded at all, rather than half of it.
     bool fits = lines.size() <= 0xFFFF;
     for (const std::string& line : lines)
-        fits = fits && line.size() < MaxPayload;
+        fits = fits && line.size() < kMaxPayload;
     if (!fits) return {};
     std::vector<Frame> frames;
     Frame& first = frames.emplace_back();
     if (run == "FIRMWARE_UPDATE") {
-        WriteFrameHeader(first, OwnAddress, address, kSetHexStream, 3);
+        WriteFrameHeader(first, kOwnAddress, address, kSetHexStream, 3);
         WriteLe16(&first.bytes[9], static_cast<std::uint16_t>(lines.size()));
     } else {
-        WriteFrameHeader(first, OwnAddress, address, kSetBootErase, 1);
+        WriteFrameHeader(first, kOwnAddress, address, kSetBootErase, 1);
     }
     SealFrame(first);
     for (const std::string& line : lines) {
         Frame& frame = frames.emplace_back();
-        WriteFrameHeader(frame, OwnAddress, address, kSetHexString,
+        WriteFrameHeader(frame, kOwnAddress, address, kSetHexString,
                          static_cast<std::uint8_t>(line.size() + 1));
         for (std::size_t i = 0; i < line.size(); ++i) {
             frame.bytes[9 + i] = static_cast<std::uint8_t>(line[i]);

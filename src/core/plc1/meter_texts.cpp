@@ -42,7 +42,7 @@ int DecimalListMask(std::string_view list, int count) {
 
 std::string MeterFrameText(std::uint16_t receiver, const std::uint8_t (&payload)[5], bool answer) {
     Frame frame;
-    WriteFrameHeader(frame, OwnAddress, receiver, payload[0], 5);
+    WriteFrameHeader(frame, kOwnAddress, receiver, payload[0], 5);
     for (int i = 1; i < 5; ++i)
         frame.bytes[static_cast<std::size_t>(8 + i)] = payload[i];
     std::string text = "TYPE=COMMAND; RUN=" + BytesToHex(&frame.bytes[3], 10, "");

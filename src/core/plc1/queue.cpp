@@ -19,14 +19,14 @@ AnswerHandler PlcIAnswerHandler(PlcIContext& ctx) {
 
 bool MatchPlcIFrame(const RequestRecord& request) {
     return MatchFrame(request) &&
-           PlcIAnswerFits(&request.frame[FrameOffsetInArea], &request.answer[FrameOffsetInArea]);
+           PlcIAnswerFits(&request.frame[kFrameOffsetInArea], &request.answer[kFrameOffsetInArea]);
 }
 
 bool MatchPlcIEnvelope(const RequestRecord& request) {
     if (!MatchEnvelope(request)) return false;
     // An empty envelope is the gate's report that the meter stayed silent: it belongs here.
     if (ReadLe16(&request.answer[5]) == 0) return true;
-    return PlcIAnswerFits(&request.frame[FrameOffsetInArea], &request.answer[FrameOffsetInArea]);
+    return PlcIAnswerFits(&request.frame[kFrameOffsetInArea], &request.answer[kFrameOffsetInArea]);
 }
 
 void QueuePlcIRequest(PlcIContext& ctx, TNode* node, const Frame& frame, bool expect,

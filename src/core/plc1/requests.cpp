@@ -22,7 +22,7 @@ std::string WithoutSpaces(std::string_view text) {
 }
 
 // Room in a Frame record from the sender on: sender, receiver, length and 255 payload bytes.
-constexpr int kMaxImageBytes = 2 + 2 + 1 + MaxPayload;
+constexpr int kMaxImageBytes = 2 + 2 + 1 + kMaxPayload;
 
 }  // namespace
 
@@ -106,7 +106,7 @@ bool BuildRawCommand(PlcIContext& ctx, TNode& concentrator, TNode& holder, TNode
         std::uint8_t inner[5];
         for (int i = 0; i < 5; ++i)
             inner[i] = frame.bytes[static_cast<std::size_t>(8 + i)];
-        WriteFrameHeader(frame, OwnAddress, PlcIAddress(concentrator), kSetPlcComm, 6);
+        WriteFrameHeader(frame, kOwnAddress, PlcIAddress(concentrator), kSetPlcComm, 6);
         for (int i = 0; i < 5; ++i)
             frame.bytes[static_cast<std::size_t>(9 + i)] = inner[i];
     }
@@ -126,7 +126,7 @@ void BuildMeterRead(PlcIContext& ctx, TNode& concentrator, TNode& meter, int tim
     try {
         if (run == "GET_M_STACK" || run == "GET_LASTPACKET") {
             const std::uint8_t code = run == "GET_M_STACK" ? kGetMStack : kGetLastPacket;
-            WriteFrameHeader(frame, OwnAddress, PlcIAddress(concentrator), code, 3);
+            WriteFrameHeader(frame, kOwnAddress, PlcIAddress(concentrator), code, 3);
             WriteLe16(&frame.bytes[9], static_cast<std::uint16_t>(number));
             expect = true;
         } else {

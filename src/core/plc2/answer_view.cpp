@@ -33,8 +33,8 @@ bool PlcIIAnswer::CarriesPassword() const {
 
 PlcIIAnswer ViewAnswer(const RequestRecord& record) {
     PlcIIAnswer x;
-    x.request = &record.frame[FrameOffsetInArea];
-    x.frame = &record.answer[FrameOffsetInArea];
+    x.request = &record.frame[kFrameOffsetInArea];
+    x.frame = &record.answer[kFrameOffsetInArea];
     x.payload = x.frame + 8;
     x.length = x.frame[7];
     x.concentrator = ReadLe16(&x.request[5]);

@@ -9,6 +9,7 @@
 #include "core/log/run_log.h"
 #include "core/model/node.h"
 #include "core/model/text.h"
+#include "core/platform/ui.h"
 #include "core/plc1/plc1_names.h"
 #include "core/plc1/requests.h"
 #include "core/plc2/answer_handler.h"
@@ -21,7 +22,7 @@ namespace zentyl {
 namespace {
 
 // Room in a Frame record from the sender on: sender, receiver, length and 255 payload bytes.
-constexpr int kMaxImageBytes = 2 + 2 + 1 + MaxPayload;
+constexpr int kMaxImageBytes = 2 + 2 + 1 + kMaxPayload;
 // One page of a node list holds 32 node IDs; the page number is one byte.
 constexpr int kNodesPerPage = 32;
 constexpr int kMaxPages = 256;
@@ -127,7 +128,10 @@ void Wait(PlcIIContext& ctx, const TNode& command) {
     RunLog& log = ctx.conveyor.Log();
     log.LogMessage(" ", LogInfo);
     log.LogMessage("Пауза " + IntToStr(delay) + " мс.", LogInfo);
-    // A plain pause, before any request of this concentrator is sent.
+    // A plain pause that a stop does not cut short, made before any request of this
+    // concentrator is sent; the hourglass says so.
+    HeadlessUi no_cursor;
+    const BusyCursor busy(ctx.ui != nullptr ? *ctx.ui : no_cursor);
     ctx.conveyor.GetClock().Sleep(delay);
 }
 

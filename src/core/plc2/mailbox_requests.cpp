@@ -16,7 +16,7 @@ namespace {
 
 // SET_SEG_REQ carries the mailbox ID, the segment number and the request type before the
 // meter request: 7 + n bytes in one payload.
-constexpr int kMaxMeterRequest = MaxPayload - 7;
+constexpr int kMaxMeterRequest = kMaxPayload - 7;
 
 struct Mailbox {
     TNode& node;

@@ -13,6 +13,7 @@ namespace zentyl {
 
 class Conveyor;
 class TNode;
+class Ui;
 struct RequestRecord;
 
 struct PlcIIContext {
@@ -31,6 +32,8 @@ struct PlcIIContext {
     // A whole line-signal capture has arrived: the window caption and the samples. Empty:
     // the capture is only kept in the run lists.
     std::function<void(const std::string& caption, const SignalCapture& samples)> show_signal{};
+    // Shows the hourglass during a WAIT pause; null: no cursor to show.
+    Ui* ui = nullptr;
 };
 
 // An answer handler of the PLC-II protocol; bound to the context when its request is queued.

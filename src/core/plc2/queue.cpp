@@ -71,14 +71,14 @@ bool PlcIIAnswerFits(const std::uint8_t* request, const std::uint8_t* answer) {
 
 bool MatchPlcIIFrame(const RequestRecord& request) {
     return MatchFrame(request) &&
-           PlcIIAnswerFits(&request.frame[FrameOffsetInArea], &request.answer[FrameOffsetInArea]);
+           PlcIIAnswerFits(&request.frame[kFrameOffsetInArea], &request.answer[kFrameOffsetInArea]);
 }
 
 bool MatchPlcIIEnvelope(const RequestRecord& request) {
     if (!MatchEnvelope(request)) return false;
     // An empty envelope is the gate's report that the device stayed silent: it belongs here.
     if (ReadLe16(&request.answer[5]) == 0) return true;
-    return PlcIIAnswerFits(&request.frame[FrameOffsetInArea], &request.answer[FrameOffsetInArea]);
+    return PlcIIAnswerFits(&request.frame[kFrameOffsetInArea], &request.answer[kFrameOffsetInArea]);
 }
 
 void QueuePlcIIRequest(PlcIIContext& ctx, TNode* node, PlcIIHandler handler, const Frame& frame,
@@ -96,7 +96,7 @@ void QueuePlcIIRequest(PlcIIContext& ctx, TNode* node, PlcIIHandler handler, con
 void QueuePlcIIFrame(PlcIIContext& ctx, TNode* node, PlcIIHandler handler, std::uint16_t receiver,
                      std::uint8_t code, const std::uint8_t* data, int count, int timeout_ms) {
     Frame frame;
-    WriteFrameHeader(frame, OwnAddress, receiver, code, static_cast<std::uint8_t>(1 + count));
+    WriteFrameHeader(frame, kOwnAddress, receiver, code, static_cast<std::uint8_t>(1 + count));
     for (int i = 0; i < count; ++i)
         frame.bytes[static_cast<std::size_t>(9 + i)] = data[i];
     SealFrame(frame);

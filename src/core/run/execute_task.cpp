@@ -75,6 +75,9 @@ void RunDriver::ExecuteTask() {
     log.LogMessage("Версия программы: '" + c_.app_title + "'.", LogInfo);
     log.LogMessage(" ", LogInfo);
     log.LogMessage("Начинаем исполнение задания '" + name + "'.", LogInfo);
+    // The window stays usable during the run (Stop, Esc), hence the arrow with the hourglass;
+    // the default cursor is back when the run ends, however it ends.
+    const BusyCursor run_cursor(c_.ui, BusyKind::AppStarting);
     state.StopRequested = false;
 
     try {

@@ -34,7 +34,7 @@ void RunDriver::FinishRun() {
     const auto step = [&](std::string_view what, const std::function<void()>& action) {
         if (!Guarded(what, action)) report_.PostRunFailures.emplace_back(what);
     };
-    Guarded("Не удалось завершить обмен", [&] {
+    step("Не удалось завершить обмен", [&] {
         if (hooks_.EndExchange) hooks_.EndExchange();
     });
     step("Не удалось построить таблицу данных", [&] {
@@ -64,6 +64,7 @@ void RunDriver::FinishRun() {
     c_.gate_mode = false;
     state.RunWithShift = state.RunWithCtrl = state.RunWithM = false;
     state.Running = false;
+    ReportRunEnded();
 }
 
 }  // namespace zentyl

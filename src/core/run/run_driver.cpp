@@ -71,6 +71,26 @@ RunStart RunDriver::BeginRun(RunKeys keys) {
         return RunStart::StopRequested;
     }
     report_ = RunReport{};
+    BeginProgress progress;
+    try {
+        report_.Start = PrepareSteps(keys, progress);
+    } catch (...) {
+        report_.Start = RunStart::Failed;
+        report_.FailureReason = DescribeFailure(std::current_exception());
+        UndoBegin(progress);
+        try {
+            c_.log.LogMessage("Не удалось подготовить выполнение задания: " + report_.FailureReason,
+                              LogError);
+        } catch (...) {
+            // The report still carries the reason.
+        }
+    }
+    if (report_.Start != RunStart::Started) ReportRunEnded();
+    return report_.Start;
+}
+
+RunStart RunDriver::PrepareSteps(RunKeys keys, BeginProgress& progress) {
+    RunState& state = c_.state;
     c_.log.ClearLog();
 
     Task& task = c_.task;
@@ -78,16 +98,14 @@ RunStart RunDriver::BeginRun(RunKeys keys) {
     const std::string path_text = PathToUtf8(path);
     if (!CanOpenForReading(path)) {
         c_.log.LogMessage("Файл задания'" + path_text + "' не существует.", LogError);
-        return report_.Start = RunStart::MissingFile;
+        return RunStart::MissingFile;
     }
     run_start_ = c_.clock.Now();
     std::error_code ec;
     const auto stamp = fs::last_write_time(path, ec);
     if (!ec && task.TaskFileAge && *task.TaskFileAge != stamp) {
         const UiAnswer answer = c_.ui.AskYesNoCancel(ChangedFileQuestion(path_text));
-        if (answer != UiAnswer::Yes && answer != UiAnswer::No) {
-            return report_.Start = RunStart::Cancelled;
-        }
+        if (answer != UiAnswer::Yes && answer != UiAnswer::No) return RunStart::Cancelled;
         if (answer == UiAnswer::Yes && hooks_.LoadTask) {
             try {
                 hooks_.LoadTask();
@@ -95,7 +113,7 @@ RunStart RunDriver::BeginRun(RunKeys keys) {
                 c_.log.LogMessage("Не удалось загрузить файл задания '" + path_text +
                                       "': " + DescribeFailure(std::current_exception()),
                                   LogError);
-                return report_.Start = RunStart::ReloadFailed;
+                return RunStart::ReloadFailed;
             }
             // The load showed the stored protocol; the run's own protocol starts empty, or the
             // saved LOG section would carry the old one in front of it.
@@ -104,19 +122,22 @@ RunStart RunDriver::BeginRun(RunKeys keys) {
     }
     if (!ec) task.TaskFileAge = stamp;
 
+    progress.HistoryBefore = c_.launch_history;
+    progress.Recorded = true;
     AddLaunchHistoryLine(c_.launch_history,
                          FormatLaunchStart(run_start_) + "\t" + task.TaskFileName);
     state.RunSynopsis.clear();
     state.RunWithShift = keys.Shift;
     state.RunWithCtrl = keys.Ctrl;
     state.RunWithM = keys.M;
-    state.Running = true;
+    state.Running = progress.Running = true;
     Guarded("Не удалось перевести окно в режим выполнения", [&] {
         if (hooks_.SetRunning) hooks_.SetRunning(true);
     });
 
     task.DataTime = c_.clock.Now();
     state.GsmDuration = DateTime();
+    progress.Prepared = true;
     Guarded("Не удалось подготовить выполнение задания", [&] {
         c_.ui.CloseScopeWindows();
         if (hooks_.PrepareRun) hooks_.PrepareRun();
@@ -126,7 +147,32 @@ RunStart RunDriver::BeginRun(RunKeys keys) {
     std::string info_problem;
     task.InfoEntries = ReadInfoEntries(task.TaskDir, &info_problem);
     if (!info_problem.empty()) c_.log.LogMessage(info_problem, LogWarning);
-    return report_.Start = RunStart::Started;
+    return RunStart::Started;
+}
+
+void RunDriver::UndoBegin(const BeginProgress& progress) {
+    // Nothing is served, so nothing of the exchange may stay open until the next run.
+    if (progress.Prepared) {
+        Guarded("Не удалось завершить обмен", [&] {
+            if (hooks_.EndExchange) hooks_.EndExchange();
+        });
+    }
+    if (progress.Running) {
+        RunState& state = c_.state;
+        state.Running = false;
+        state.RunWithShift = state.RunWithCtrl = state.RunWithM = false;
+        Guarded("Не удалось вернуть окно в режим готовности", [&] {
+            if (hooks_.SetRunning) hooks_.SetRunning(false);
+        });
+    }
+    // A run that never started leaves no history line.
+    if (progress.Recorded) c_.launch_history = progress.HistoryBefore;
+}
+
+void RunDriver::ReportRunEnded() {
+    Guarded("Не удалось передать итог выполнения задания", [&] {
+        if (hooks_.RunEnded) hooks_.RunEnded(report_);
+    });
 }
 
 }  // namespace zentyl

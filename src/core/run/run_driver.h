@@ -30,6 +30,7 @@ enum class RunStart {
     MissingFile,    // the task file cannot be read; one error line, nothing else
     Cancelled,      // the changed-file question was answered Cancel
     ReloadFailed,   // the changed file was to be reloaded and could not be
+    Failed,         // the preparation failed (one error line); what it began was undone
 };
 
 struct RunReport {
@@ -70,6 +71,9 @@ struct RunHooks {
     std::function<void()> SaveTaskFile;
     // The launch history changed (the desktop refills its list).
     std::function<void(const std::vector<std::string>& history)> HistoryChanged;
+    // The run command is over and its report final: after the finishing steps, or when the run
+    // did not start. Not called for a stop request (its report belongs to the run under way).
+    std::function<void(const RunReport& report)> RunEnded;
 };
 
 // The objects a run works on; owned by the application, handed by reference.
@@ -94,7 +98,8 @@ class RunDriver {
     RunReport RunTask(RunKeys keys = {});
 
     // Steps before the exchange. Only when it returns Started must ExecuteTask and FinishRun
-    // follow.
+    // follow. A failure on the way is logged and undone (ready state, traffic trace, history
+    // line) and gives Failed.
     RunStart BeginRun(RunKeys keys);
     // Serves the channels. Failures of the channels end here; only a failure of the protocol
     // itself (out of memory) leaves it.
@@ -107,6 +112,16 @@ class RunDriver {
     RunHooks& Hooks() { return hooks_; }
 
   private:
+    // How far a preparation got, so that a failure undoes just that.
+    struct BeginProgress {
+        bool Recorded = false;  // the history line was added (HistoryBefore holds the list before)
+        bool Running = false;   // the running state was entered
+        bool Prepared = false;  // the prepare hook was called
+        std::vector<std::string> HistoryBefore;
+    };
+    RunStart PrepareSteps(RunKeys keys, BeginProgress& progress);
+    void UndoBegin(const BeginProgress& progress);
+    void ReportRunEnded();
     void ServeChannels();
     // Runs one step; a failure is logged as an error line with its reason. False on failure.
     bool Guarded(std::string_view what, const std::function<void()>& step);

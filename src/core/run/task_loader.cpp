@@ -104,7 +104,7 @@ void CountTypes(AppContext& app) {
     long long total = 0;
     for (int c : counts)
         total += c;
-    app.ui.SetProgressPosition(Ui::ProgressMax);
+    app.ui.SetProgressPosition(Ui::kProgressMax);
     app.Inventory.AddLine(WithNumber("Обнаружено различных объектов: %d, в том числе:", total));
     for (const InventoryType& t : kInventoryLines) {
         const std::size_t k = static_cast<std::size_t>(
@@ -116,9 +116,9 @@ void CountTypes(AppContext& app) {
 void AttachInfoEntries(AppContext& app) {
     if (app.task.InfoEntries.empty()) return;
     app.ui.SetProgressText("Добавление информации из файла 'Info.txt'");
-    app.ui.SetProgressPosition(Ui::ProgressMax);
+    app.ui.SetProgressPosition(Ui::kProgressMax);
     AttachInfo(*app.task.ObjectsRoot, app.task.InfoEntries, [&app](int done, int total) {
-        app.ui.SetProgressPosition(Ui::ProgressMax * done / total);
+        app.ui.SetProgressPosition(Ui::kProgressMax * done / total);
     });
 }
 
@@ -194,7 +194,7 @@ LoadOutcome AnalyseTaskFile(AppContext& app) {
     {
         const TaskFileLines lines(app.KeepTaskText ? bytes : std::move(bytes));
         trees = ReadTaskSections(lines, task.TaskDir, [&app](int third) {
-            app.ui.SetProgressPosition(Ui::ProgressMax * third / 3);
+            app.ui.SetProgressPosition(Ui::kProgressMax * third / 3);
         });
     }
     for (const ReadNote& note : trees.Notes)
@@ -232,7 +232,7 @@ LoadOutcome LoadTask(AppContext& app, const fs::path& folder, const std::string&
         throw;
     }
     if (outcome != LoadOutcome::Loaded) previous.RestoreInto(task);
-    app.ui.SetProgressPosition(Ui::ProgressMax);
+    app.ui.SetProgressPosition(Ui::kProgressMax);
     if (app.BuildTable) app.BuildTable(app);
 
     if (app.RecordRecentFiles) {

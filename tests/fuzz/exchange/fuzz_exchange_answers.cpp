@@ -29,7 +29,7 @@ Bytes MakeChunk(std::uint8_t kind, const std::uint8_t* data, std::size_t size) {
     if (kind % 4 == 0 || kind % 4 == 3 || size < 3) return Bytes(data, data + size);
     const std::uint16_t sender = static_cast<std::uint16_t>(data[0] | data[1] << 8);
     const Bytes body(data + 3, data + size);
-    const Frame frame = BuildFrame(sender, OwnAddress, data[2], body);
+    const Frame frame = BuildFrame(sender, kOwnAddress, data[2], body);
     if (kind % 4 == 1) return WireBytes(frame);
     return WireBytes(WrapFrame(frame, static_cast<std::uint16_t>(data[0] % 8), data[1] % 3));
 }
@@ -67,14 +67,14 @@ void RunExchange(const std::vector<Bytes>& chunks, bool gate, int pool) {
     int follow_ups = 4;
     AnswerHandler handler = [&](RequestRecord& r) {
         ++conveyor.GoodAnswerCount;
-        if (r.answer[FrameOffsetInArea + 8] & 1 && follow_ups-- > 0)
-            conveyor.EnqueueRequest(nullptr, handler,
-                                    BuildFrame(OwnAddress, 0x2FFF, r.answer[FrameOffsetInArea + 8]),
-                                    40, true);
+        if (r.answer[kFrameOffsetInArea + 8] & 1 && follow_ups-- > 0)
+            conveyor.EnqueueRequest(
+                nullptr, handler, BuildFrame(kOwnAddress, 0x2FFF, r.answer[kFrameOffsetInArea + 8]),
+                40, true);
     };
     for (std::uint8_t command = 0; command < 4; ++command)
         conveyor.EnqueueRequest(nullptr, handler,
-                                BuildFrame(OwnAddress, 0x2FFF, command, {command}),
+                                BuildFrame(kOwnAddress, 0x2FFF, command, {command}),
                                 40 + 20 * command, command != 3);
     try {
         conveyor.RunConveyor(pool, pool + 2);

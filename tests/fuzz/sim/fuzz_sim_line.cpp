@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     payload[1 + static_cast<std::size_t>(k)] =
                         static_cast<std::uint8_t>(id >> (8 * k));
             }
-            WriteFrameHeader(f, OwnAddress, kReceivers[(op >> 1) % 8],
+            WriteFrameHeader(f, kOwnAddress, kReceivers[(op >> 1) % 8],
                              payload.empty() ? 0 : payload[0],
                              static_cast<std::uint8_t>(payload.size()));
             std::copy(payload.begin(), payload.end(), f.Payload());

@@ -28,10 +28,10 @@ class RealConveyorTest : public ::testing::Test,
             conveyor.EnqueueRequest(
                 nullptr,
                 [this](RequestRecord& r) {
-                    answers.push_back(r.answer[FrameOffsetInArea + 9]);
+                    answers.push_back(r.answer[kFrameOffsetInArea + 9]);
                     ++conveyor.GoodAnswerCount;
                 },
-                BuildFrame(OwnAddress, kConcentrator, 0x86, {static_cast<std::uint8_t>(i)}),
+                BuildFrame(kOwnAddress, kConcentrator, 0x86, {static_cast<std::uint8_t>(i)}),
                 timeout_ms, true);
     }
     // Answers each request with its own data byte, so the pairing can be checked.

@@ -14,10 +14,10 @@ TEST_F(RealConveyorTest, ProbesASimulatedConcentrator) {
         conveyor.EnqueueRequest(
             nullptr,
             [&](RequestRecord& r) {
-                senders.push_back(ReadLe16(&r.answer[FrameOffsetInArea + 3]));
+                senders.push_back(ReadLe16(&r.answer[kFrameOffsetInArea + 3]));
                 ++conveyor.GoodAnswerCount;
             },
-            BuildFrame(OwnAddress, 0x2F01, 0x86), 1000, true);
+            BuildFrame(kOwnAddress, 0x2F01, 0x86), 1000, true);
     conveyor.RunConveyor(1, 1);
     EXPECT_EQ(senders, std::vector<std::uint16_t>(5, 0x2F01));
     EXPECT_EQ(conveyor.ErrorCount, 0);

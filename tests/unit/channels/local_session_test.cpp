@@ -33,10 +33,10 @@ class LocalSessionTest : public ::testing::Test,
         Bytes answer;
         if (w[8] == 0x86) {
             answer = probe_reply.empty()
-                         ? WireBytes(BuildFrame(device_addr, OwnAddress, 0x86, {0x01, 0x2F}))
+                         ? WireBytes(BuildFrame(device_addr, kOwnAddress, 0x86, {0x01, 0x2F}))
                          : probe_reply;
         } else if (!silent_after_probe) {
-            answer = WireBytes(BuildFrame(device_addr, OwnAddress, w[8], {w[9], w[10], 0x11}));
+            answer = WireBytes(BuildFrame(device_addr, kOwnAddress, w[8], {w[9], w[10], 0x11}));
         }
         if (!answer.empty()) port.Line.DeliverAt(clock.MonotonicMs() + 20, answer);
     }
@@ -101,7 +101,7 @@ TEST_P(ProbeTest, OnlyTwelveBytesFromTheWantedSenderCount) {
 }
 
 Bytes WithBadCrc() {
-    Bytes b = WireBytes(BuildFrame(0x2F01, OwnAddress, 0x86, {0x01, 0x2F}));
+    Bytes b = WireBytes(BuildFrame(0x2F01, kOwnAddress, 0x86, {0x01, 0x2F}));
     b[0] ^= 0xFF;
     return b;
 }
@@ -109,11 +109,11 @@ Bytes WithBadCrc() {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ProbeTest,
     ::testing::Values(
-        ProbeCase{"Answer", WireBytes(BuildFrame(0x2F01, OwnAddress, 0x86, {0x01, 0x2F})), true},
+        ProbeCase{"Answer", WireBytes(BuildFrame(0x2F01, kOwnAddress, 0x86, {0x01, 0x2F})), true},
         ProbeCase{"WrongCrcStillFound", WithBadCrc(), true},
         ProbeCase{"ThirteenBytes",
-                  WireBytes(BuildFrame(0x2F01, OwnAddress, 0x86, {0x01, 0x2F, 0x00})), false},
-        ProbeCase{"OtherSender", WireBytes(BuildFrame(0x2F02, OwnAddress, 0x86, {0x02, 0x2F})),
+                  WireBytes(BuildFrame(0x2F01, kOwnAddress, 0x86, {0x01, 0x2F, 0x00})), false},
+        ProbeCase{"OtherSender", WireBytes(BuildFrame(0x2F02, kOwnAddress, 0x86, {0x02, 0x2F})),
                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 

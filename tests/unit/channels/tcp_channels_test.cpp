@@ -9,6 +9,7 @@
 
 #include "core/exchange/session_errors.h"
 #include "core/model/node.h"
+#include "tests/support/cursor_ui.h"
 #include "tests/support/exchange_rig.h"
 #include "tests/support/fake_channels.h"
 #include "tests/support/frame_builders.h"
@@ -17,22 +18,6 @@ namespace zentyl::testing {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// Counts the cursor calls; OnCursor, when set, hears them in order ("[busy]", "[normal]").
-class CursorUi : public HeadlessUi {
-  public:
-    int Shown = 0;
-    int Restored = 0;
-    std::function<void(const std::string&)> OnCursor;
-    void ShowBusyCursor() override {
-        ++Shown;
-        if (OnCursor) OnCursor("[busy]");
-    }
-    void RestoreCursor() override {
-        ++Restored;
-        if (OnCursor) OnCursor("[normal]");
-    }
-};
 
 // TCP channels on a fake connection and the virtual clock; the far end stays silent unless a
 // test answers.

@@ -28,10 +28,10 @@ class ConveyorTest : public ::testing::Test,
     void Enqueue(std::uint8_t command, std::int64_t timeout = 200, bool expect = true) {
         conveyor.EnqueueRequest(
             nullptr, [this](RequestRecord& r) { Handle(r); },
-            BuildFrame(OwnAddress, kConcentrator, command), timeout, expect);
+            BuildFrame(kOwnAddress, kConcentrator, command), timeout, expect);
     }
     virtual void Handle(RequestRecord& r) {
-        handled.push_back(r.answer[FrameOffsetInArea + 8]);
+        handled.push_back(r.answer[kFrameOffsetInArea + 8]);
         ++conveyor.GoodAnswerCount;
     }
     // The concentrator answers every request frame after delay_ms with the same command.
@@ -39,7 +39,7 @@ class ConveyorTest : public ::testing::Test,
         port.Line.Responder = [this, delay_ms](const Bytes& written) {
             const std::uint8_t command = written[8];
             port.Line.DeliverAt(clock.MonotonicMs() + delay_ms,
-                                WireBytes(BuildFrame(kConcentrator, OwnAddress, command)));
+                                WireBytes(BuildFrame(kConcentrator, kOwnAddress, command)));
         };
     }
     // Commands of the request frames written, in order.

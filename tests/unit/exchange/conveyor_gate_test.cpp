@@ -17,7 +17,8 @@ class GateConveyorTest : public ConveyorTest {
         conveyor.MaxErrors = 10;
     }
     static Bytes GateAnswer(std::uint16_t sequence, std::uint8_t port, std::uint8_t command) {
-        return WireBytes(WrapFrame(BuildFrame(kConcentrator, OwnAddress, command), sequence, port));
+        return WireBytes(
+            WrapFrame(BuildFrame(kConcentrator, kOwnAddress, command), sequence, port));
     }
     static Bytes EmptyGateAnswer(std::uint16_t sequence, std::uint8_t port) {
         Envelope e;
@@ -27,7 +28,7 @@ class GateConveyorTest : public ConveyorTest {
     }
     void Handle(RequestRecord& r) override {
         // an empty gate answer carries no Frame: record it as 0
-        handled.push_back(ReadLe16(&r.answer[5]) == 0 ? 0 : r.answer[FrameOffsetInArea + 8]);
+        handled.push_back(ReadLe16(&r.answer[5]) == 0 ? 0 : r.answer[kFrameOffsetInArea + 8]);
         ++conveyor.GoodAnswerCount;
     }
 };
@@ -38,7 +39,7 @@ TEST_F(GateConveyorTest, RequestsTravelInEnvelopes) {
     EXPECT_THROW(conveyor.RunConveyor(1, 1), ETooManyErrors);
     ASSERT_GE(port.Line.Writes.size(), 1u);
     const Envelope expected =
-        WrapFrame(BuildFrame(OwnAddress, kConcentrator, 0x86), 0x1234, GatePortRs485);
+        WrapFrame(BuildFrame(kOwnAddress, kConcentrator, 0x86), 0x1234, GatePortRs485);
     EXPECT_EQ(port.Line.Writes[0], WireBytes(expected));
     EXPECT_EQ(session.Sequence, 0x1235);
     // the log image is that of the carried Frame

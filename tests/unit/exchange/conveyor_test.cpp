@@ -89,7 +89,7 @@ TEST_F(ConveyorTest, NoAnswerRequestIsNeitherAnErrorNorResent) {
     EXPECT_EQ(conveyor.ErrorCount, 0);
     EXPECT_EQ(port.Line.Writes.size(), 1u);
     ASSERT_EQ(LinesContaining("NoAnswer"), 1);
-    const std::string image = FrameImage(BuildFrame(OwnAddress, kConcentrator, 0x86));
+    const std::string image = FrameImage(BuildFrame(kOwnAddress, kConcentrator, 0x86));
     EXPECT_EQ(LinesContaining("Запрос типа 'NoAnswer' '" + image + "', нет ответа, OK."), 1);
 }
 
@@ -170,7 +170,7 @@ TEST_F(ConveyorTest, HandlerFollowUpRunsInTheSameCall) {
             Handle(r);
             Enqueue(0x42);
         },
-        BuildFrame(OwnAddress, kConcentrator, 0x41), 200, true);
+        BuildFrame(kOwnAddress, kConcentrator, 0x41), 200, true);
     conveyor.RunConveyor(1, 1);
     EXPECT_EQ(handled, (std::vector<std::uint8_t>{0x41, 0x42}));
 }
@@ -178,7 +178,7 @@ TEST_F(ConveyorTest, HandlerFollowUpRunsInTheSameCall) {
 TEST_F(ConveyorTest, BadChecksumAnswerIsDroppedAndTheRequestRetried) {
     conveyor.MaxErrors = 10;
     port.Line.Responder = [this](const Bytes& written) {
-        Bytes answer = WireBytes(BuildFrame(kConcentrator, OwnAddress, written[8]));
+        Bytes answer = WireBytes(BuildFrame(kConcentrator, kOwnAddress, written[8]));
         if (port.Line.Writes.size() == 1) answer.back() ^= 0x01;
         port.Line.Deliver(answer);
     };
@@ -214,7 +214,7 @@ TEST_F(ConveyorTest, TcpCarriesTheExchangeWhenNoSerialPortIsOpen) {
     port.Close();
     ASSERT_TRUE(tcp.Connect("127.0.0.1", 4001, 1000));
     tcp.Line.Responder = [this](const Bytes& written) {
-        tcp.Line.Deliver(WireBytes(BuildFrame(kConcentrator, OwnAddress, written[8])));
+        tcp.Line.Deliver(WireBytes(BuildFrame(kConcentrator, kOwnAddress, written[8])));
     };
     Enqueue(0x10);
     Enqueue(0x11);
@@ -256,9 +256,9 @@ TEST_F(ConveyorTest, EnqueueKeepsTheFrameImageAndCountsTheSequence) {
     const RequestRecord& r = conveyor.PendingQueue()[0];
     EXPECT_EQ(r.Attempts, 2);
     EXPECT_FALSE(r.SentAt.has_value());
-    EXPECT_EQ(r.FrameImage, FrameImage(BuildFrame(OwnAddress, kConcentrator, 0x86)));
+    EXPECT_EQ(r.FrameImage, FrameImage(BuildFrame(kOwnAddress, kConcentrator, 0x86)));
     EXPECT_EQ(r.Match, &MatchFrame);
-    for (int i = 0; i < FrameOffsetInArea; ++i)
+    for (int i = 0; i < kFrameOffsetInArea; ++i)
         EXPECT_EQ(r.frame[i], 0);
     EXPECT_EQ(session.Sequence, 0);  // wraps at 16 bits
 }
@@ -273,7 +273,7 @@ TEST_F(ConveyorTest, ClosedTcpPeerEndsTheExchangeWithAReport) {
     port.Close();
     ASSERT_TRUE(tcp.Connect("127.0.0.1", 4001, 1000));
     tcp.Line.Responder = [this](const Bytes& written) {
-        tcp.Line.Deliver(WireBytes(BuildFrame(kConcentrator, OwnAddress, written[8])));
+        tcp.Line.Deliver(WireBytes(BuildFrame(kConcentrator, kOwnAddress, written[8])));
     };
     for (std::uint8_t c : {0x10, 0x11, 0x12})
         Enqueue(c, 30000);

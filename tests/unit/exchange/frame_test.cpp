@@ -17,7 +17,7 @@ Bytes WireBytes(const std::uint8_t* record, int size) {
 Frame MakeFrame(std::uint16_t receiver, std::uint8_t command, const Bytes& data) {
     Frame frame;
     std::copy(data.begin(), data.end(), frame.Payload() + 1);
-    WriteFrameHeader(frame, OwnAddress, receiver, command,
+    WriteFrameHeader(frame, kOwnAddress, receiver, command,
                      static_cast<std::uint8_t>(data.size() + 1));
     SealFrame(frame);
     return frame;
@@ -73,7 +73,7 @@ TEST(Frame, RequestWithOnePayloadByte) {
 
 TEST(Frame, EmptyPayloadLeavesAnEmptyImageGroup) {
     Frame frame;
-    WriteFrameHeader(frame, OwnAddress, 0x0001, 0x00, 0);
+    WriteFrameHeader(frame, kOwnAddress, 0x0001, 0x00, 0);
     SealFrame(frame);
     EXPECT_EQ(WireBytes(frame.bytes.data(), frame.WireSize()),
               (Bytes{0x08, 0xEC, 0x20, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0xFF}));
@@ -82,12 +82,12 @@ TEST(Frame, EmptyPayloadLeavesAnEmptyImageGroup) {
 
 TEST(Frame, LongestPayloadFitsTheRecord) {
     Frame frame;
-    for (int i = 0; i < MaxPayload; ++i)
+    for (int i = 0; i < kMaxPayload; ++i)
         frame.Payload()[i] = static_cast<std::uint8_t>(i);
-    WriteFrameHeader(frame, OwnAddress, 0x3FFF, 0x00, MaxPayload);
+    WriteFrameHeader(frame, kOwnAddress, 0x3FFF, 0x00, kMaxPayload);
     SealFrame(frame);
     EXPECT_EQ(frame.WireSize(), 264);
-    EXPECT_EQ(frame.bytes[8 + MaxPayload], AdditiveSum(frame.Payload(), MaxPayload));
+    EXPECT_EQ(frame.bytes[8 + kMaxPayload], AdditiveSum(frame.Payload(), kMaxPayload));
     EXPECT_EQ(FrameImage(frame).size(), 6 + 1 + 10 + 1 + 510 + 1 + 2u);
 }
 

@@ -16,7 +16,7 @@ constexpr std::uint8_t kPasswordCode = 0x0A;
 
 std::vector<std::uint8_t> WireFrame(std::uint8_t code, std::vector<std::uint8_t> rest) {
     Frame f;
-    WriteFrameHeader(f, OwnAddress, 0x2FFF, code, static_cast<std::uint8_t>(rest.size() + 1));
+    WriteFrameHeader(f, kOwnAddress, 0x2FFF, code, static_cast<std::uint8_t>(rest.size() + 1));
     for (std::size_t i = 0; i < rest.size(); ++i)
         f.Payload()[1 + i] = rest[i];
     SealFrame(f);

@@ -15,15 +15,15 @@ class AnswerTest : public Plc1Test {
     void Handle(const Bytes& request, const Bytes& answer, TNode* node = nullptr,
                 std::uint16_t sender = 0x2F01) {
         const Frame q =
-            BuildFrame(OwnAddress, 0x2F01, request[0], Bytes(request.begin() + 1, request.end()));
+            BuildFrame(kOwnAddress, 0x2F01, request[0], Bytes(request.begin() + 1, request.end()));
         const Frame a =
-            BuildFrame(sender, OwnAddress, answer[0], Bytes(answer.begin() + 1, answer.end()));
+            BuildFrame(sender, kOwnAddress, answer[0], Bytes(answer.begin() + 1, answer.end()));
         HandleFrames(q, a, node);
     }
     void HandleFrames(const Frame& q, const Frame& a, TNode* node) {
         RequestRecord r;
-        std::copy(q.bytes.begin(), q.bytes.end(), r.frame.begin() + FrameOffsetInArea);
-        std::copy(a.bytes.begin(), a.bytes.end(), r.answer.begin() + FrameOffsetInArea);
+        std::copy(q.bytes.begin(), q.bytes.end(), r.frame.begin() + kFrameOffsetInArea);
+        std::copy(a.bytes.begin(), a.bytes.end(), r.answer.begin() + kFrameOffsetInArea);
         r.Node = node;
         r.FrameImage = FrameImage(q);
         HandlePlcIAnswer(answer_ctx, r);
@@ -152,16 +152,16 @@ TEST_F(AnswerTest, LineStateShowsEveryLevel) {
 }
 
 TEST_F(AnswerTest, UnknownCodeShowsTheWholeFrame) {
-    const Frame a = BuildFrame(0x2F01, OwnAddress, 0x55, {0x01});
-    HandleFrames(BuildFrame(OwnAddress, 0x2F01, 0x80), a, nullptr);
+    const Frame a = BuildFrame(0x2F01, kOwnAddress, 0x55, {0x01});
+    HandleFrames(BuildFrame(kOwnAddress, 0x2F01, 0x80), a, nullptr);
     EXPECT_EQ(lines, std::vector<std::string>{"Поступил ответ на запрос 'XXX' (11 байт): " +
                                               BytesToHex(a.bytes.data(), 11, "")});
 }
 
 TEST_F(AnswerTest, DamagedAnswerIsCountedAndDumped) {
-    Frame a = BuildFrame(0x2F01, OwnAddress, 0x80, {0x20, 0x00, 0x19});
+    Frame a = BuildFrame(0x2F01, kOwnAddress, 0x80, {0x20, 0x00, 0x19});
     a.bytes[12] ^= 0x01;  // checksum
-    HandleFrames(BuildFrame(OwnAddress, 0x2F01, 0x80), a, nullptr);
+    HandleFrames(BuildFrame(kOwnAddress, 0x2F01, 0x80), a, nullptr);
     EXPECT_EQ(conveyor.ErrorCount, 1);
     EXPECT_EQ(conveyor.GoodAnswerCount, 0);
     ASSERT_EQ(lines.size(), 1u);
@@ -170,9 +170,9 @@ TEST_F(AnswerTest, DamagedAnswerIsCountedAndDumped) {
 }
 
 TEST_F(AnswerTest, DamagedPasswordEchoIsMasked) {
-    Frame a = BuildFrame(0x2F01, OwnAddress, 0x0A, {'p', 'w'});
+    Frame a = BuildFrame(0x2F01, kOwnAddress, 0x0A, {'p', 'w'});
     a.bytes[0] ^= 0x01;  // header CRC
-    HandleFrames(BuildFrame(OwnAddress, 0x2F01, 0x0A, {'p', 'w'}), a, nullptr);
+    HandleFrames(BuildFrame(kOwnAddress, 0x2F01, 0x0A, {'p', 'w'}), a, nullptr);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].substr(lines[0].size() - 8), "0A******");
     EXPECT_EQ(lines[0].find("7077"), std::string::npos);

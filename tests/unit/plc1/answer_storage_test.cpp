@@ -43,12 +43,12 @@ std::vector<std::string> FakeReadingLines(const std::uint8_t* payload, int lengt
 class StorageTest : public Plc1Test {
   protected:
     void Answer(TNode& node, const Bytes& answer, std::uint16_t sender = 0x2F01) {
-        const Frame q = BuildFrame(OwnAddress, 0x2F01, 0x85, {0x05, 0x00});
+        const Frame q = BuildFrame(kOwnAddress, 0x2F01, 0x85, {0x05, 0x00});
         const Frame a =
-            BuildFrame(sender, OwnAddress, answer[0], Bytes(answer.begin() + 1, answer.end()));
+            BuildFrame(sender, kOwnAddress, answer[0], Bytes(answer.begin() + 1, answer.end()));
         RequestRecord r;
-        std::copy(q.bytes.begin(), q.bytes.end(), r.frame.begin() + FrameOffsetInArea);
-        std::copy(a.bytes.begin(), a.bytes.end(), r.answer.begin() + FrameOffsetInArea);
+        std::copy(q.bytes.begin(), q.bytes.end(), r.frame.begin() + kFrameOffsetInArea);
+        std::copy(a.bytes.begin(), a.bytes.end(), r.answer.begin() + kFrameOffsetInArea);
         r.Node = &node;
         HandlePlcIAnswer(answer_ctx, r);
     }
@@ -139,10 +139,10 @@ class AnswerFitsTest : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(AnswerFitsTest, RequestTakesOnlyItsOwnAnswer) {
     const FitCase& c = GetParam();
-    const Frame q =
-        BuildFrame(OwnAddress, 0x2F01, c.request[0], Bytes(c.request.begin() + 1, c.request.end()));
+    const Frame q = BuildFrame(kOwnAddress, 0x2F01, c.request[0],
+                               Bytes(c.request.begin() + 1, c.request.end()));
     const Frame a =
-        BuildFrame(0x2F01, OwnAddress, c.answer[0], Bytes(c.answer.begin() + 1, c.answer.end()));
+        BuildFrame(0x2F01, kOwnAddress, c.answer[0], Bytes(c.answer.begin() + 1, c.answer.end()));
     EXPECT_EQ(PlcIAnswerFits(q.bytes.data(), a.bytes.data()), c.fits);
 }
 
@@ -174,7 +174,7 @@ TEST_F(Plc1Test, LateAnswerIsNotTakenByTheNextMeter) {
     int writes = 0;
     port.Line.Responder = [&](const Bytes& w) {
         const int number = w[9];
-        const Bytes answer = WireBytes(BuildFrame(0x2F01, OwnAddress, 0x85, {w[9], w[10], 0xAA}));
+        const Bytes answer = WireBytes(BuildFrame(0x2F01, kOwnAddress, 0x85, {w[9], w[10], 0xAA}));
         // The first request for meter 1 is answered after its 200 ms timeout.
         const int delay = (++writes == 1 && number == 1) ? 300 : 50;
         port.Line.DeliverAt(clock.MonotonicMs() + delay, answer);

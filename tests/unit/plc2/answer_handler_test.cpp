@@ -11,16 +11,16 @@ class AnswerTest : public Plc2Test {
   protected:
     RequestRecord Record(const Bytes& request, const Frame& answer, TNode* node) {
         const Frame q =
-            BuildFrame(OwnAddress, 0x2F01, request[0], Bytes(request.begin() + 1, request.end()));
+            BuildFrame(kOwnAddress, 0x2F01, request[0], Bytes(request.begin() + 1, request.end()));
         RequestRecord r;
-        std::copy(q.bytes.begin(), q.bytes.end(), r.frame.begin() + FrameOffsetInArea);
-        std::copy(answer.bytes.begin(), answer.bytes.end(), r.answer.begin() + FrameOffsetInArea);
+        std::copy(q.bytes.begin(), q.bytes.end(), r.frame.begin() + kFrameOffsetInArea);
+        std::copy(answer.bytes.begin(), answer.bytes.end(), r.answer.begin() + kFrameOffsetInArea);
         r.Node = node;
         r.FrameImage = "IMAGE";
         return r;
     }
     static Frame AnswerFrame(const Bytes& answer) {
-        return BuildFrame(0x2F01, OwnAddress, answer[0], Bytes(answer.begin() + 1, answer.end()));
+        return BuildFrame(0x2F01, kOwnAddress, answer[0], Bytes(answer.begin() + 1, answer.end()));
     }
     void Handle(const Bytes& request, const Bytes& answer, TNode* node = nullptr,
                 PlcIIHandler handler = HandlePlcIIAnswer) {
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ShortAnswerTest, ::testing::ValuesIn(kShortCas
 
 TEST_F(AnswerTest, PayloadlessAnswerIsDamaged) {
     Frame a;
-    WriteFrameHeader(a, 0x2F01, OwnAddress, 0, 0);
+    WriteFrameHeader(a, 0x2F01, kOwnAddress, 0, 0);
     SealFrame(a);
     RequestRecord r = Record({0x80}, a, nullptr);
     HandlePlcIIAnswer(ctx, r);

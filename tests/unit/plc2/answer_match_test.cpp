@@ -16,10 +16,10 @@ class AnswerFitTest : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(AnswerFitTest, ClaimsOnlyItsOwnAnswer) {
     const FitCase& c = GetParam();
-    const Frame q =
-        BuildFrame(OwnAddress, 0x2F01, c.request[0], Bytes(c.request.begin() + 1, c.request.end()));
+    const Frame q = BuildFrame(kOwnAddress, 0x2F01, c.request[0],
+                               Bytes(c.request.begin() + 1, c.request.end()));
     const Frame a =
-        BuildFrame(0x2F01, OwnAddress, c.answer[0], Bytes(c.answer.begin() + 1, c.answer.end()));
+        BuildFrame(0x2F01, kOwnAddress, c.answer[0], Bytes(c.answer.begin() + 1, c.answer.end()));
     EXPECT_EQ(PlcIIAnswerFits(q.bytes.data(), a.bytes.data()), c.fits);
 }
 
@@ -77,10 +77,10 @@ INSTANTIATE_TEST_SUITE_P(Match, AnswerFitTest, ::testing::ValuesIn(kFitCases),
 TEST(AnswerFitTest, SignalPageOfAnotherNumber) {
     Bytes page(128, 0);
     page.insert(page.begin(), 0x05);
-    const Frame q = BuildFrame(OwnAddress, 0x2F01, 0xA0, {0x03});
-    const Frame other = BuildFrame(0x2F01, OwnAddress, 0xA0, page);
+    const Frame q = BuildFrame(kOwnAddress, 0x2F01, 0xA0, {0x03});
+    const Frame other = BuildFrame(0x2F01, kOwnAddress, 0xA0, page);
     page[0] = 0x03;
-    const Frame own = BuildFrame(0x2F01, OwnAddress, 0xA0, page);
+    const Frame own = BuildFrame(0x2F01, kOwnAddress, 0xA0, page);
     EXPECT_FALSE(PlcIIAnswerFits(q.bytes.data(), other.bytes.data()));
     EXPECT_TRUE(PlcIIAnswerFits(q.bytes.data(), own.bytes.data()));
 }

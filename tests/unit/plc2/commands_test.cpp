@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/cursor_ui.h"
 #include "tests/unit/plc2/plc2_fixture.h"
 
 namespace zentyl::testing {
@@ -139,9 +140,16 @@ TEST_F(Plc2Test, MailboxesAreLeftToTheMailboxPhases) {
 }
 
 TEST_F(Plc2Test, WaitPausesWithoutARequest) {
+    CursorUi ui;
+    ui.OnCursor = [this](const std::string& event) {
+        lines.push_back(event + " " + std::to_string(clock.MonotonicMs()));
+    };
+    ctx.ui = &ui;
     AddChild("TYPE=COMMAND\nRUN=WAIT\nDELAY=1500");
     FillPlcIICommandRequests(ctx, *concentrator, 200);
-    EXPECT_EQ(lines, (std::vector<std::string>{" ", "Пауза 1500 мс."}));
+    // The hourglass for the pause, and only for it.
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{" ", "Пауза 1500 мс.", "[busy] 0", "[normal] 1500"}));
     EXPECT_EQ(clock.MonotonicMs(), 1500);
     EXPECT_TRUE(PendingImages().empty());
 }

@@ -29,7 +29,7 @@ FakePlcIIConcentrator::FakePlcIIConcentrator(FakeSerialPort& port, VirtualClock&
         const int delay = latency + (it == late.end() ? 0 : it->second);
         port_.Line.DeliverAt(
             clock_.MonotonicMs() + delay,
-            WireBytes(BuildFrame(address, OwnAddress, a[0], Bytes(a.begin() + 1, a.end()))));
+            WireBytes(BuildFrame(address, kOwnAddress, a[0], Bytes(a.begin() + 1, a.end()))));
     };
 }
 

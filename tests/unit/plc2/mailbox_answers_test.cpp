@@ -16,12 +16,12 @@ class MailboxAnswerTest : public Plc2Test {
     }
     // The request (code, mailbox 0012A0B1, segment s) answered with code + data.
     void Handle(std::uint8_t code, int s, const Bytes& data, TNode* node) {
-        const Frame q = BuildFrame(OwnAddress, 0x2F01, code,
+        const Frame q = BuildFrame(kOwnAddress, 0x2F01, code,
                                    {0xB1, 0xA0, 0x12, 0x00, static_cast<std::uint8_t>(s)});
-        const Frame a = BuildFrame(0x2F01, OwnAddress, code, data);
+        const Frame a = BuildFrame(0x2F01, kOwnAddress, code, data);
         RequestRecord r;
-        std::copy(q.bytes.begin(), q.bytes.end(), r.frame.begin() + FrameOffsetInArea);
-        std::copy(a.bytes.begin(), a.bytes.end(), r.answer.begin() + FrameOffsetInArea);
+        std::copy(q.bytes.begin(), q.bytes.end(), r.frame.begin() + kFrameOffsetInArea);
+        std::copy(a.bytes.begin(), a.bytes.end(), r.answer.begin() + kFrameOffsetInArea);
         r.Node = node;
         HandlePlcIIAnswer(ctx, r);
     }

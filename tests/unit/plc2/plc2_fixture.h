@@ -39,8 +39,8 @@ class Plc2Test : public FakeExchangeTest {
     void AnswerPending(int index, const Bytes& answer, std::uint16_t sender = 0x2F01) {
         RequestRecord record = conveyor.PendingQueue()[index];
         const Frame a =
-            BuildFrame(sender, OwnAddress, answer[0], Bytes(answer.begin() + 1, answer.end()));
-        std::copy(a.bytes.begin(), a.bytes.end(), record.answer.begin() + FrameOffsetInArea);
+            BuildFrame(sender, kOwnAddress, answer[0], Bytes(answer.begin() + 1, answer.end()));
+        std::copy(a.bytes.begin(), a.bytes.end(), record.answer.begin() + kFrameOffsetInArea);
         record.Handler(record);
     }
 

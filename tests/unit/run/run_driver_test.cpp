@@ -58,6 +58,23 @@ TEST_P(RunOutcomes, EndsWithTheSummarySavesAndRecordsTheOutcome) {
     EXPECT_FALSE(gate_mode);
 }
 
+// The arrow with the hourglass shows from the start of the exchange until the run is over,
+// and the default cursor is back before the results are stored, whatever the outcome.
+TEST_P(RunOutcomes, ShowTheStartingCursorForTheExchangeAndRestoreIt) {
+    std::vector<std::string> cursor;
+    ui.OnCursor = [&](const std::string& event) { cursor.push_back(event); };
+    std::vector<std::string> during, at_table;
+    hooks.Channels.RunLocalPlcIConcentrators = [&](TNode&) {
+        during = cursor;
+        GetParam().local_plc1();
+    };
+    hooks.BuildTable = [&] { at_table = cursor; };
+    EXPECT_EQ(MakeDriver().RunTask().Outcome, GetParam().outcome);
+    EXPECT_EQ(during, std::vector<std::string>{"[starting]"});
+    EXPECT_EQ(at_table, (std::vector<std::string>{"[starting]", "[normal]"}));
+    EXPECT_EQ(ui.Shown, ui.Restored);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Driver, RunOutcomes,
     ::testing::Values(
@@ -225,6 +242,93 @@ INSTANTIATE_TEST_SUITE_P(
                       ExchangeEndCase{"PassedInPhases", [] {}, true},
                       ExchangeEndCase{"AbortedInPhases", [] { throw EError(); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The exchange's end is a finishing step like the others: its failure is reported, and the
+// results are stored all the same.
+TEST_F(RunDriverTest, AFailedExchangeEndIsReportedAndTheLaterStepsStillRun) {
+    std::vector<std::string> steps;
+    hooks.EndExchange = [] { throw std::runtime_error("трасса не закрыта"); };
+    hooks.BuildTable = [&] { steps.emplace_back("table"); };
+    hooks.AutoExportCsv = [&] { steps.emplace_back("export"); };
+    hooks.SetRunning = [&](bool running) { steps.emplace_back(running ? "running" : "ready"); };
+    const RunReport report = MakeDriver().RunTask();
+    EXPECT_EQ(report.Outcome, RunOutcome::Passed);
+    EXPECT_EQ(report.PostRunFailures, std::vector<std::string>{"Не удалось завершить обмен"});
+    EXPECT_FALSE(report.Ok());
+    EXPECT_TRUE(LogHas("ОШИБКА ... Не удалось завершить обмен: трасса не закрыта"));
+    EXPECT_EQ(steps, (std::vector<std::string>{"running", "table", "export", "ready"}));
+    EXPECT_NE(Get("demo.dat").find("Задание 'demo.dat' выполнено."), std::string::npos);
+    EXPECT_EQ(ReadLaunchHistory(dir_).size(), 1u);
+    EXPECT_FALSE(state.Running);
+}
+
+#ifndef _WIN32
+// A preparation that fails after the trace was opened (here: the protocol cannot take the
+// warning about Info.txt) serves nothing, and undoes what it began: the trace is ended, the
+// window is ready again, the history has no line for it. The next run starts as usual.
+TEST_F(RunDriverTest, APreparationFailingAfterTheTraceOpenedEndsItAndUndoesTheStart) {
+    ASSERT_EQ(::mkfifo((dir_ / "Info.txt").c_str(), 0600), 0);
+    log.OnLine = [](const std::string& line) {
+        if (line.find("ПРЕДУПРЕЖДЕНИЕ") != std::string::npos) {
+            throw std::runtime_error("протокол не записан");
+        }
+    };
+    std::vector<std::string> steps;
+    const auto record = [&](const char* step) { return [&, step] { steps.emplace_back(step); }; };
+    hooks.PrepareRun = record("prepare");
+    hooks.EndExchange = record("end");
+    hooks.SetRunning = [&](bool running) { steps.emplace_back(running ? "running" : "ready"); };
+    hooks.Channels.ListComPorts = [&](TNode&) { steps.emplace_back("entry"); };
+    std::vector<RunReport> ended;
+    hooks.RunEnded = [&](const RunReport& report) { ended.push_back(report); };
+    RunDriver driver = MakeDriver();
+
+    EXPECT_EQ(driver.BeginRun(RunKeys{true, true, true}), RunStart::Failed);
+    EXPECT_EQ(steps, (std::vector<std::string>{"running", "prepare", "end", "ready"}));
+    EXPECT_FALSE(state.Running || state.RunWithShift || state.RunWithCtrl || state.RunWithM);
+    EXPECT_TRUE(history.empty());
+    EXPECT_TRUE(
+        LogHas("ОШИБКА ... Не удалось подготовить выполнение задания: протокол не записан"));
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].Start, RunStart::Failed);
+    EXPECT_EQ(ended[0].FailureReason, "протокол не записан");
+    EXPECT_FALSE(ended[0].Ok());
+
+    std::filesystem::remove(dir_ / "Info.txt");
+    steps.clear();
+    EXPECT_EQ(driver.RunTask().Outcome, RunOutcome::Passed);
+    EXPECT_EQ(steps, (std::vector<std::string>{"running", "prepare", "entry", "end", "ready"}));
+    EXPECT_EQ(history.size(), 1u);
+}
+#endif
+
+// The outcome is handed on once per run command, with the report complete, whichever way the
+// command ended; a stop request made during a run hands on nothing of its own.
+TEST_F(RunDriverTest, TheEndOfEveryRunCommandIsReportedOnceWithItsFinalReport) {
+    std::vector<RunReport> ended;
+    hooks.RunEnded = [&](const RunReport& report) {
+        EXPECT_FALSE(state.Running);
+        ended.push_back(report);
+    };
+    hooks.SaveTaskFile = [] { throw std::runtime_error("диск полон"); };
+    RunDriver driver = MakeDriver();
+    hooks.Channels.ListComPorts = [&](TNode&) {
+        EXPECT_EQ(driver.RunTask().Start, RunStart::StopRequested);
+        EXPECT_TRUE(ended.empty());
+    };
+    driver.Hooks() = hooks;
+    driver.RunTask();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].Start, RunStart::Started);
+    EXPECT_EQ(ended[0].Outcome, RunOutcome::Passed);
+    EXPECT_EQ(ended[0].PostRunFailures,
+              std::vector<std::string>{"Не удалось сохранить файл задания"});
+
+    std::filesystem::remove(task.TaskPath());
+    EXPECT_EQ(driver.RunTask().Start, RunStart::MissingFile);
+    ASSERT_EQ(ended.size(), 2u);
+    EXPECT_EQ(ended[1].Start, RunStart::MissingFile);
+}
 
 TEST_F(RunDriverTest, NoExchangeIsSetUpWhenTheTaskFileIsMissing) {
     std::filesystem::remove(task.TaskPath());

@@ -8,13 +8,15 @@
 #include "core/model/launch_history.h"
 #include "core/model/task_reader.h"
 #include "core/run/run_driver.h"
+#include "tests/support/cursor_ui.h"
 #include "tests/support/virtual_clock.h"
 #include "tests/unit/model/temp_dir.h"
 
 namespace zentyl::testing {
 
-// Answers the changed-file question with a set answer and remembers what it was asked.
-class ScriptedUi : public Ui {
+// Answers the changed-file question with a set answer and remembers what it was asked; counts
+// the cursor calls.
+class ScriptedUi : public CursorCounting<Ui> {
   public:
     UiAnswer Answer = UiAnswer::No;
     std::vector<std::string> Questions;

@@ -23,7 +23,7 @@ inline std::string Hex(const std::vector<std::uint8_t>& bytes) {
 // A sealed request from the program to `receiver` with the given payload (command first).
 inline Frame Request(std::uint16_t receiver, const std::vector<std::uint8_t>& payload) {
     Frame f;
-    WriteFrameHeader(f, OwnAddress, receiver, payload.empty() ? 0 : payload[0],
+    WriteFrameHeader(f, kOwnAddress, receiver, payload.empty() ? 0 : payload[0],
                      static_cast<std::uint8_t>(payload.size()));
     std::copy(payload.begin(), payload.end(), f.Payload());
     SealFrame(f);
@@ -38,7 +38,7 @@ inline std::vector<std::uint8_t> Wire(const Frame& f) {
 inline std::vector<std::uint8_t> AnswerWire(std::uint16_t sender,
                                             const std::vector<std::uint8_t>& payload) {
     Frame f;
-    WriteFrameHeader(f, sender, OwnAddress, payload[0], static_cast<std::uint8_t>(payload.size()));
+    WriteFrameHeader(f, sender, kOwnAddress, payload[0], static_cast<std::uint8_t>(payload.size()));
     std::copy(payload.begin(), payload.end(), f.Payload());
     SealFrame(f);
     return Wire(f);

@@ -46,7 +46,8 @@ ChannelEntries SetUpEngine(AppContext& app, const EngineExchange* exchange) {
                             RunKeys{x.state.RunWithShift, x.state.RunWithCtrl, x.state.RunWithM},
                             [&app](const std::string& caption, const SignalCapture& samples) {
                                 app.ui.OpenScopeWindow(caption, samples);
-                            }};
+                            },
+                            &app.ui};
     };
     std::shared_ptr<GateSettingsState> own_settings;
     if (x.gate_settings == nullptr) own_settings = std::make_shared<GateSettingsState>();
