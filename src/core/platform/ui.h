@@ -24,8 +24,6 @@ class Ui {
     // Position within 0..kProgressMax.
     virtual void SetProgressPosition(int position) = 0;
     static constexpr int kProgressMax = 100;
-    // The old name, still read by the table code; goes when that code uses kProgressMax.
-    static constexpr int ProgressMax = kProgressMax;
     // The long operation that showed progress is over: the progress display goes away.
     virtual void HideProgress() {}
     // Replaces the clipboard content with a text (UTF-8). Headless programs have no clipboard.

@@ -30,7 +30,7 @@ class RowProgress {
         ui_.SetProgressPosition(0);
     }
     void Step(long long done, long long total) {
-        const int p = total > 0 ? static_cast<int>(Ui::ProgressMax * done / total) : 0;
+        const int p = total > 0 ? static_cast<int>(Ui::kProgressMax * done / total) : 0;
         if (p != last_) ui_.SetProgressPosition(last_ = p);
     }
 
