@@ -11,6 +11,11 @@ namespace {
 
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// "00" to "99".
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 // Up to 15 digits are below 2^53: exact in a double.
 constexpr int kExactDigits = 15;
 
@@ -86,13 +91,21 @@ bool FormatWithinExactRange(std::string& text, double value, int precision, doub
         *read_back = static_cast<double>(n) / kPowersOfTen[precision];
         if (std::signbit(value) && n != 0) *read_back = -*read_back;
     }
-    // Digits from the last place up, at least one before the point.
+    // Digits from the last place up, two at a time, at least one before the point.
     char digits[24];
     int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
+    while (n >= 100) {
+        const char* pair = kDigitPairs + 2 * (n % 100);
+        digits[count++] = pair[1];
+        digits[count++] = pair[0];
+        n /= 100;
+    }
+    if (n >= 10) {
+        digits[count++] = kDigitPairs[2 * n + 1];
+        digits[count++] = kDigitPairs[2 * n];
+    } else {
+        digits[count++] = static_cast<char>('0' + n);
+    }
     const bool nonzero = count > 1 || digits[0] != '0';
     while (count < precision + 1)
         digits[count++] = '0';
@@ -168,13 +181,13 @@ bool FormatPrecisionKnown(std::string& text, double value, int precision, double
     if (precision < 0) precision = 6;
     // Beyond this the digits say nothing, and a wild PREC must not make a huge text.
     if (precision > 50) precision = 50;
-    text.clear();
     if (!std::isfinite(value)) {
         text = "----";
         if (read_back) *read_back = 0;
         return true;
     }
     if (FormatWithinExactRange(text, value, precision, read_back)) return true;
+    text.clear();
     FormatFromDigits(text, value, precision);
     return false;
 }

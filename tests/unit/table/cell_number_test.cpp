@@ -127,5 +127,35 @@ TEST(CellNumbers, FormattedResultsReadBackAsTheirText) {
     }
 }
 
+// A recalculation formats into cells that mostly show the same text already: whatever a cell
+// held before, it must come out as a fresh format of the value.
+TEST(CellNumbers, FormattedIntoAnyEarlierText) {
+    std::mt19937_64 random(23);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::uniform_int_distribution<int> magnitude(-8, 14), precision(-1, 16);
+    for (int i = 0; i < 20000; ++i) {
+        const int p = precision(random);
+        const double v = unit(random) * std::pow(10.0, magnitude(random));
+        const std::string fresh = FormatPrecision(v, p);
+        const std::string earlier[] = {fresh,
+                                       fresh + "0",
+                                       fresh.substr(0, fresh.size() - 1),
+                                       FormatPrecision(-v, p),
+                                       FormatPrecision(v * 10, p),
+                                       "01.03 00:00 (0)\t" + fresh,
+                                       std::string(100, '7'),
+                                       ""};
+        for (const std::string& before : earlier) {
+            std::string text = before;
+            FormatPrecisionInto(text, v, p);
+            ASSERT_EQ(text, fresh) << v << " " << p << " after '" << before << "'";
+            text = before;
+            const double read_back = FormatPrecisionReadBack(text, v, p);
+            ASSERT_EQ(text, fresh) << v << " " << p << " after '" << before << "'";
+            ASSERT_EQ(read_back, ParseCellNumber(fresh).value_or(0.0)) << v << " " << p;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zentyl
