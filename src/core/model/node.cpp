@@ -319,8 +319,12 @@ bool TNode::HasCellHandler() const {
 }
 
 bool TNode::BindCellHandler() {
+    return BindCellHandler(GetProp("TYPE", ""));
+}
+
+bool TNode::BindCellHandler(std::string_view type) {
     bool found = false;
-    const CellRoutine routine = LookupCellRoutine(GetProp("TYPE", ""), found);
+    const CellRoutine routine = LookupCellRoutine(type, found);
     if (found) CellHandler = routine;
     return found;
 }

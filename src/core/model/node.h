@@ -82,6 +82,8 @@ class TNode {
     // Looks the TYPE's cell routine up and keeps it in CellHandler for RenderCell; false when the
     // type has none (CellHandler is then left as it was).
     bool BindCellHandler();
+    // The same for a TYPE already read by the caller.
+    bool BindCellHandler(std::string_view type);
     bool IsBinDataType() const;
     std::string RenderCell(TNode& column);
 

@@ -55,18 +55,20 @@ void SetUpColumn(DataTable& table, int c, TNode& column, const Task& task) {
     table.Cell(c, 1) = std::move(subtitle);
 }
 
-// What TNode::BindCellHandler does, with the TYPE read by the caller (which finds the parent's
-// lines once for all its children). The routine of the last TYPE text is kept: rows of one type
-// follow each other, and the lookup folds the case of every registered type.
+// TNode::BindCellHandler with the TYPE read by the caller (which finds the parent's lines once for
+// all its children). The outcome for the last TYPE text is kept: rows of one type follow each
+// other, and the lookup folds the case of every registered type.
 class CellRoutineBinder {
   public:
     bool Bind(TNode& object, std::string_view type) {
-        if (!known_ || type != type_) {
-            routine_ = LookupCellRoutine(type, found_);
-            type_.assign(type);
-            known_ = true;
+        if (known_ && type == type_) {
+            if (found_) object.CellHandler = routine_;
+            return found_;
         }
-        if (found_) object.CellHandler = routine_;
+        found_ = object.BindCellHandler(type);
+        routine_ = object.CellHandler;
+        type_.assign(type);
+        known_ = true;
         return found_;
     }
 
