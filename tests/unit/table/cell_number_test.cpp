@@ -96,7 +96,9 @@ TEST(CellNumbers, PlainDecimalsReadAsTheGeneralReaderReadsThem) {
         const bool whole = ec == std::errc() && *end == '\0';
         const auto v = ParseCellNumber(text);
         EXPECT_EQ(v.has_value(), whole) << text;
-        if (v && whole) EXPECT_EQ(*v, expected) << text;
+        if (v && whole) {
+            EXPECT_EQ(*v, expected) << text;
+        }
     }
 }
 

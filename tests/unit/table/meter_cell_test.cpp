@@ -151,7 +151,9 @@ TEST_P(MeterCell, KnownNumberIsWhatTheTextReads) {
     double number = 0;
     MeterCellDecoder(f.meter).CellInto(text, MakeMeterQuery(f.column, kApril2011), &number);
     EXPECT_EQ(text, GetParam().expected);
-    if (!std::isnan(number)) EXPECT_EQ(number, ReadAfterTab(text)) << text;
+    if (!std::isnan(number)) {
+        EXPECT_EQ(number, ReadAfterTab(text)) << text;
+    }
 }
 
 // Every pair of characters, alone, after a good pair and with an odd digit left over: decoded
@@ -204,10 +206,10 @@ TEST(DecodeRecord, KnownNumberIsWhatTheTextReads) {
                                      "T4/00:00"};
     int known = 0;
     for (int type = 0; type < 256; ++type) {
-        for (const std::vector<int> raw : {std::vector<int>{0, 0, 0, 0},
-                                           {0x34, 0x12, 0x05, 0x00},
-                                           {0xFF, 0xFF, 0xFF, 0xFF},
-                                           {0x0F, 0x27, 0x63, 0x01}}) {
+        for (const std::vector<int>& raw : {std::vector<int>{0, 0, 0, 0},
+                                            {0x34, 0x12, 0x05, 0x00},
+                                            {0xFF, 0xFF, 0xFF, 0xFF},
+                                            {0x0F, 0x27, 0x63, 0x01}}) {
             const std::vector<std::uint8_t> bytes = Bytes(Rec{type, 0, 0, 2, 4, 11, 0, 0, 0, raw});
             const MeterRecord record(bytes.data(), kMeterRecordSize);
             for (const char* selector : selectors) {
