@@ -11,11 +11,6 @@ namespace {
 
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-// "00" to "99".
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 // Up to 15 digits are below 2^53: exact in a double.
 constexpr int kExactDigits = 15;
 
@@ -116,7 +111,9 @@ bool FormatWithinExactRange(std::string& text, double value, int precision, doub
         if (i == precision - 1) *p++ = '.';
         *p++ = digits[i];
     }
-    text.assign(out, p);
+    // A plain copy into the kept storage (assign allows for overlapping texts, at a cost here).
+    text.clear();
+    text.append(out, p);
     return true;
 }
 

@@ -5,6 +5,12 @@
 
 namespace zentyl {
 
+// "00" to "99", two characters each: numbers written a pair of digits at a time.
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // A cell text as a number: an optional sign, digits with "." as the decimal separator, an
 // optional exponent; blanks around it are allowed. Empty text, "----", words, infinities and a
 // text with a tab are not numbers.

@@ -5,6 +5,7 @@
 
 #include "core/model/text.h"
 #include "core/table/addend_code.h"
+#include "core/table/cell_number.h"
 
 namespace zentyl {
 namespace {
@@ -28,9 +29,12 @@ std::string PadFront(std::string s, std::size_t width) {
 
 // "%0.2d" of a number in 0..999, written at p; returns the end.
 char* PutTwoDigits(char* p, int v) {
-    if (v >= 100) *p++ = static_cast<char>('0' + v / 100);
-    *p++ = static_cast<char>('0' + v / 10 % 10);
-    *p++ = static_cast<char>('0' + v % 10);
+    if (v >= 100) {
+        *p++ = static_cast<char>('0' + v / 100);
+        v %= 100;
+    }
+    *p++ = kDigitPairs[2 * v];
+    *p++ = kDigitPairs[2 * v + 1];
     return p;
 }
 
@@ -106,7 +110,13 @@ std::string_view SelectorOf(int type) {
 
 // A counter, 0..9999: "%0.4d".
 char* PutCounter(char* p, int counter) {
-    return PutTwoDigits(PutTwoDigits(p, counter / 100), counter % 100);
+    const char* high = kDigitPairs + 2 * (counter / 100);
+    const char* low = kDigitPairs + 2 * (counter % 100);
+    *p++ = high[0];
+    *p++ = high[1];
+    *p++ = low[0];
+    *p++ = low[1];
+    return p;
 }
 
 double CounterNumber(int counter) {
@@ -240,7 +250,9 @@ bool DecodeMeterRecordInto(std::string& text, MeterRecord r, std::string_view se
     if (IsCounterType(r[0])) {
         // The usual record: the whole text in one go.
         const int counter = RecordCounter(r, base_only);
-        text.assign(stamp, PutCounter(p, counter));
+        // A plain copy into the kept storage (assign allows for overlapping texts, at a cost).
+        text.clear();
+        text.append(stamp, PutCounter(p, counter));
         if (number) *number = CounterNumber(counter);
         return true;
     }

@@ -93,6 +93,8 @@ void MeterCellDecoder::BinDataCell(std::string& text, const MeterQuery& q, doubl
     // Only whole records: a trailing partial record is not decoded.
     for (std::size_t at = 3; at + kMeterRecordSize <= bytes_.size(); at += kMeterRecordSize) {
         const MeterRecord record(bytes_.data() + at, kMeterRecordSize);
+        // Records of other months are passed over here, without a call each.
+        if (record[10] != q.year || record[9] + 1 != q.month) continue;
         if (DecodeMeterRecordInto(text, record, q.selector, q.month, q.year, base_only_, &number))
             return;
     }

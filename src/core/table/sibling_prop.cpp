@@ -18,13 +18,19 @@ char FoldAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
-// EqualsNoCase(key, name), with two ASCII texts compared here: lookups run for every row, and
-// plain ASCII folds one character at a time, so texts of other lengths never match.
-bool SameName(std::string_view key, bool key_is_ascii, std::string_view name, bool name_is_ascii) {
-    if (!key_is_ascii || !name_is_ascii) return EqualsNoCase(key, name);
-    if (key.size() != name.size()) return false;
+// A plain ASCII name's length with its first and last characters folded.
+std::uint32_t Signature(std::string_view name) {
+    if (name.empty()) return 0;
+    return static_cast<std::uint32_t>(name.size()) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(FoldAscii(name.front()))) << 8 |
+           static_cast<unsigned char>(FoldAscii(name.back()));
+}
+
+// A plain ASCII key against a name's upper-case form of the same length.
+bool SameFolded(std::string_view key, const std::string& upper) {
+    if (key.size() != upper.size()) return false;  // a signature holds 16 bits of the length
     for (std::size_t i = 0; i < key.size(); ++i) {
-        if (FoldAscii(key[i]) != FoldAscii(name[i])) return false;
+        if (FoldAscii(key[i]) != upper[i]) return false;
     }
     return true;
 }
@@ -37,7 +43,14 @@ SiblingProps::SiblingProps(std::vector<std::string> names) {
 }
 
 std::size_t SiblingProps::Add(std::string name) {
-    ascii_.push_back(IsAscii(name));
+    Key key;
+    key.ascii = IsAscii(name);
+    if (key.ascii) {
+        key.sig = Signature(name);
+        for (const char c : name)
+            key.upper += FoldAscii(c);
+    }
+    keys_.push_back(std::move(key));
     names_.push_back(std::move(name));
     override_.emplace_back();
     child_.emplace_back();
@@ -78,11 +91,17 @@ void SiblingProps::Read(const TNode& node) {
         }
         if (eq == line.size()) continue;
         const std::string_view key = line.substr(0, eq);
+        const std::uint32_t sig = ascii ? Signature(key) : 0;
         for (std::size_t i = 0; i < names_.size(); ++i) {
-            if (!values_[i].found && SameName(key, ascii, names_[i], ascii_[i] != 0)) {
-                values_[i] = {line.substr(eq + 1), true};
-                --missing;
+            const Key& name = keys_[i];
+            if (ascii && name.ascii) {
+                // Plain ASCII folds one character at a time: other lengths never match.
+                if (name.sig != sig || values_[i].found || !SameFolded(key, name.upper)) continue;
+            } else if (values_[i].found || !EqualsNoCase(key, names_[i])) {
+                continue;
             }
+            values_[i] = {line.substr(eq + 1), true};
+            --missing;
         }
     }
     for (std::size_t i = 0; i < names_.size(); ++i) {

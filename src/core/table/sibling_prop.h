@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,15 @@ class SiblingProps {
 
   private:
     std::vector<std::string> names_;
-    std::vector<char> ascii_;  // whether names_[i] is plain ASCII (not a bit vector: read per row)
+    // How a line's name is matched against names_[i]. A plain ASCII name: by its length and its
+    // first and last characters folded (`sig`), which passes over most names with one compare,
+    // then by its upper-case form. Any other: as GetProp compares.
+    struct Key {
+        std::uint32_t sig = 0;
+        bool ascii = false;
+        std::string upper;
+    };
+    std::vector<Key> keys_;
     bool known_ = false;
     const TNode* parent_ = nullptr;
     struct Value {
