@@ -5,9 +5,10 @@
 // (E-410 and E-440 alternating), 12 columns (NUM, PROPERTY, seven BINDATA, two CALC, BALANCE).
 //
 // After the figures it prints the ratios the table is held to: building and recalculating
-// within 2x the load of the same task. BuildTable runs RecalcTable itself; the ratios are given
-// for that alone and with a second RecalcTable (as after a sort). With
-// --benchmark_repetitions=N the medians are used.
+// within 2x the load of the same task. BuildTable runs RecalcTable itself (a task load and the
+// end of a run build the table so); the ratios are given for that alone and, as a stricter
+// figure, with a second, whole RecalcTable (the one deleting rows in the window runs; a sort
+// recalculates nothing). With --benchmark_repetitions=N the medians are used.
 //
 //   build/bench/table/bench_table --benchmark_repetitions=5
 #include <benchmark/benchmark.h>
@@ -251,7 +252,8 @@ void BM_BuildTable(benchmark::State& state) {
     state.counters["columns"] = f.table.ColumnCount();
 }
 
-// The same followed by a second RecalcTable, as after a sort: the stricter figure.
+// The same followed by a second RecalcTable, which reads every cell text and row object back:
+// the stricter figure.
 void BM_BuildTableAndRecalc(benchmark::State& state) {
     Fixture f;
     for (auto _ : state) {
@@ -261,8 +263,8 @@ void BM_BuildTableAndRecalc(benchmark::State& state) {
     }
 }
 
-// 20,000 mailboxes x 4 stored answers: cells decoded, CALC and BALANCE columns, then the
-// recalculation after a sort.
+// 20,000 mailboxes x 4 stored answers: cells decoded, CALC and BALANCE columns, then a second,
+// whole RecalcTable (the stricter figure).
 void BM_BuildMailboxTable(benchmark::State& state) {
     Fixture f(MailboxBytes());
     for (auto _ : state) {
