@@ -33,8 +33,8 @@ TEST(SiblingProps, SameAsGetProp) {
         for (const std::string& child_text : children)
             TNode::Create(*parent)->SetPropsText(child_text);
     }
-    const std::vector<std::string> names = {"TYPE", "OV",    "GROUP",
-                                            "ADDR", "АДРЕС", "A_NAME_LONGER_THAN_SIXTEEN",
+    const std::vector<std::string> names = {"TYPE", "OV",      "GROUP",
+                                            "ADDR", "АДРЕС",   "A_NAME_LONGER_THAN_SIXTEEN",
                                             "",     "BINDATA", "Flat"};
     SiblingProps props(names);
     for (int p = 0; p < root->ChildCount(); ++p) {
