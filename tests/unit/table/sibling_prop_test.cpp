@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,8 @@ namespace zentyl {
 namespace {
 
 // Every name of every child reads as GetProp reads it: case folded (ASCII and Cyrillic), names
-// longer than the short-name buffer, an empty name, lines without "=", and the parent's CHILD.
-// and CHILD.OVERRIDE. lines, with the parent changing between rows.
+// that share length and end characters with another, a long name, an empty name, lines without
+// "=", and the parent's CHILD. and CHILD.OVERRIDE. lines, with the parent changing between rows.
 TEST(SiblingProps, SameAsGetProp) {
     auto root = std::make_unique<TNode>();
     const std::vector<std::string> parents = {
@@ -24,7 +25,7 @@ TEST(SiblingProps, SameAsGetProp) {
         "type=MAILBOX\nov=5\nGroup=G2\nGROUP=second",
         "адрес=малыми\nA_NAME_LONGER_THAN_SIXTEEN=long\na_name_longer_than_sixteen=second",
         "no equals sign\n=empty name\nOV\nTYPE==two",
-        "Адрес=Ё\nAdDr=mixed\nBINDAT=short\nBINDATAX=long",
+        "Адрес=Ё\nAdDr=mixed\nBINDAT=short\nBINDATAX=long\nTAPE=same ends\nGRUOP=swapped",
         "",
     };
     for (const std::string& parent_text : parents) {
