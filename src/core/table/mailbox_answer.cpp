@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "core/model/text.h"
 #include "core/platform/date_time.h"
@@ -59,14 +58,19 @@ std::optional<long long> DecimalDigits(std::string_view s) {
     return v;
 }
 
-// A date and time the calendar really has (February 30th does not survive the round trip).
+int DaysInMonth(int year, int month) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// A date and time the calendar really has (no February 30th).
 bool IsRealTime(const CalendarTime& c) {
-    if (c.month < 1 || c.month > 12 || c.day < 1 || c.day > 31 || c.hour < 0 || c.hour > 23 ||
-        c.minute < 0 || c.minute > 59 || c.second < 0 || c.second > 59) {
+    if (c.month < 1 || c.month > 12 || c.day < 1 || c.hour < 0 || c.hour > 23 || c.minute < 0 ||
+        c.minute > 59 || c.second < 0 || c.second > 59) {
         return false;
     }
-    const CalendarTime back = DateTime::FromCalendar(c).ToCalendar();
-    return back.year == c.year && back.month == c.month && back.day == c.day;
+    return c.day <= DaysInMonth(c.year, c.month);
 }
 
 // Two digits of a field that a real date keeps below 100 (the year is written in two halves).
@@ -232,7 +236,7 @@ bool SelectorTakesRun(const MailboxSelector& s, std::string_view run) {
 }
 
 std::optional<SegmentTime> ReadSegmentTime(std::string_view timedate) {
-    std::vector<std::uint8_t> b;
+    std::uint8_t b[6];
     if (timedate.size() < 12 || !HexToBytes(timedate.substr(0, 12), b)) return std::nullopt;
     const SegmentTime t{b[5], b[4] + 1, b[3] + 1, b[2], b[1], b[0]};
     if (!IsRealTime(ToCalendar(t))) return std::nullopt;

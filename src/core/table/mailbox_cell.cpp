@@ -6,55 +6,89 @@
 
 namespace zentyl {
 
+namespace {
+
+// The names the decoder reads of every segment, in the order given to its SiblingProps.
+enum : std::size_t { kType, kRun, kAns, kTimeDate };
+
+// The text of a cell that shows an answer: its stamp, a tab, its value. An energy column without
+// a month shows the compact stamp.
+void PutShownAnswer(std::string& text, int year, int month, const MailboxSelector& selector,
+                    const SegmentTime& time, const std::string& value) {
+    const bool compact =
+        year == -1 && month == -1 && selector.kind == MailboxSelector::Kind::Energy;
+    text = compact ? CompactSegmentStamp(time) : SegmentStamp(time);
+    text += '\t';
+    text += value;
+}
+
+}  // namespace
+
 MailboxCellDecoder::MailboxCellDecoder(const TNode& mailbox) {
+    Read(mailbox);
+}
+
+void MailboxCellDecoder::Read(const TNode& mailbox) {
+    family_ = MeterFamily::Other;
+    segments_.clear();
+    bytes_.clear();
     const std::string protocol = mailbox.GetProp("PROTOCOL", "");
     if (protocol.empty()) return;
     family_ = MeterFamilyOf(protocol);
-    std::vector<std::uint8_t> scratch;
+    SiblingProps& props = segment_props_;
     for (int i = 0; i < mailbox.ChildCount(); ++i) {
-        const TNode& child = *mailbox.Child(i);
-        if (!child.IsType("SEGMENT")) continue;
+        props.Read(*mailbox.Child(i));
+        if (props.Get(kType, "") != "SEGMENT") continue;
         Segment s;
-        s.run = child.GetProp("RUN", "");
-        s.ans = child.GetProp("ANS", "");
-        const std::string timedate = child.GetProp("TIMEDATE", "");
-        if (s.run.empty() || s.ans.empty() || timedate.empty()) continue;
+        s.run = props.Get(kRun, "");
+        const std::string_view ans = props.Get(kAns, "");
+        const std::string_view timedate = props.Get(kTimeDate, "");
+        if (s.run.empty() || ans.empty() || timedate.empty()) continue;
         // An answer that cannot be dated belongs to no month and has no stamp to show.
         const auto time = ReadSegmentTime(timedate);
         if (!time) continue;
         s.time = *time;
-        const std::string_view hex = UnframedAnswer(s.ans, protocol);
-        s.at = static_cast<std::size_t>(hex.data() - s.ans.data());
-        s.size = hex.size();
-        if (hex.size() / 2 <= kLongestMailboxAnswer && HexToBytes(hex, scratch)) {
-            s.bytes_at = bytes_.size();
-            bytes_.insert(bytes_.end(), scratch.begin(), scratch.end());
+        s.hex = UnframedAnswer(ans, protocol);
+        if (s.hex.size() / 2 <= kLongestMailboxAnswer) {
+            const std::size_t at = bytes_.size();
+            bytes_.resize(at + s.hex.size() / 2);
+            if (HexToBytes(s.hex, bytes_.data() + at)) {
+                s.bytes_at = at;
+            } else {
+                bytes_.resize(at);
+            }
         }
-        segments_.push_back(std::move(s));
+        segments_.push_back(s);
     }
+}
+
+const MailboxCellDecoder::Segment* MailboxCellDecoder::Search(int year, int month,
+                                                              const MailboxSelector& selector,
+                                                              AnswerValue& value) const {
+    const Segment* shown = nullptr;
+    for (const Segment& s : segments_) {
+        if (year != -1 && s.time.year != year) continue;
+        if (month != -1 && s.time.month != month) continue;
+        if (!SelectorTakesRun(selector, s.run)) continue;
+        const std::uint8_t* bytes = s.bytes_at == kNoBytes ? nullptr : bytes_.data() + s.bytes_at;
+        value = DecodeMailboxAnswer(selector, family_, s.run, s.hex, bytes, s.time);
+        // An energy answer without the number asked for leaves its stamp unless a later one fits.
+        shown = &s;
+        if (value.kind != AnswerValue::Kind::LookFurther) break;
+    }
+    return shown;
 }
 
 SegmentFind MailboxCellDecoder::Find(int year, int month, std::string_view selector_text) const {
     SegmentFind result;
     const auto selector = ParseMailboxSelector(selector_text);
     if (!selector) return result;
-    const bool compact =
-        year == -1 && month == -1 && selector->kind == MailboxSelector::Kind::Energy;
-    for (const Segment& s : segments_) {
-        if (year != -1 && s.time.year != year) continue;
-        if (month != -1 && s.time.month != month) continue;
-        if (!SelectorTakesRun(*selector, s.run)) continue;
-        const std::string_view hex = std::string_view(s.ans).substr(s.at, s.size);
-        const std::uint8_t* bytes = s.bytes_at == kNoBytes ? nullptr : bytes_.data() + s.bytes_at;
-        const AnswerValue value =
-            DecodeMailboxAnswer(*selector, family_, s.run, hex, bytes, s.time);
-        // An energy answer without the number asked for leaves its stamp unless a later one fits.
-        result.text =
-            (compact ? CompactSegmentStamp(s.time) : SegmentStamp(s.time)) + "\t" + value.text;
-        result.found = true;
-        result.kind = value.kind;
-        if (value.kind != AnswerValue::Kind::LookFurther) break;
-    }
+    AnswerValue value;
+    const Segment* s = Search(year, month, *selector, value);
+    if (!s) return result;
+    PutShownAnswer(result.text, year, month, *selector, s->time, value.text);
+    result.found = true;
+    result.kind = value.kind;
     return result;
 }
 
@@ -73,6 +107,21 @@ std::string MailboxCellDecoder::AsqData() const {
 std::string MailboxCellDecoder::Cell(const MeterQuery& query) const {
     if (query.asq_data) return AsqData();
     return Find(query.year, query.month, query.selector).text;
+}
+
+void MailboxCellDecoder::CellInto(std::string& cell, const MeterQuery& query,
+                                  const std::optional<MailboxSelector>& selector) const {
+    if (query.asq_data || !selector) {
+        cell = Cell(query);
+        return;
+    }
+    AnswerValue value;
+    const Segment* s = Search(query.year, query.month, *selector, value);
+    if (s) {
+        PutShownAnswer(cell, query.year, query.month, *selector, s->time, value.text);
+    } else {
+        cell = SegmentFind{}.text;  // no answer
+    }
 }
 
 std::string MailboxCell(TNode& mailbox, TNode& column) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "core/model/node.h"
 #include "core/table/mailbox_answer.h"
 #include "core/table/month.h"
+#include "core/table/sibling_prop.h"
 
 namespace zentyl {
 
@@ -31,26 +33,38 @@ struct SegmentFind {
 };
 
 // A mailbox's stored answers read once (protocol, runs, answers, time stamps), answering any
-// number of columns: the table asks one mailbox for several columns in a row.
+// number of columns: the table asks one mailbox for several columns in a row. It keeps views
+// into the mailbox's lines: valid while the mailbox and its segments are unchanged.
 class MailboxCellDecoder {
   public:
+    MailboxCellDecoder() = default;
     explicit MailboxCellDecoder(const TNode& mailbox);
+    // Reads another mailbox, keeping the storage of the last (the table reads mailbox after
+    // mailbox).
+    void Read(const TNode& mailbox);
     std::string Cell(const MeterQuery& query) const;
+    // Cell(query) written into `cell`, with the query's selector already parsed.
+    void CellInto(std::string& cell, const MeterQuery& query,
+                  const std::optional<MailboxSelector>& selector) const;
     SegmentFind Find(int year, int month, std::string_view selector) const;
     std::string AsqData() const;
 
   private:
     struct Segment {
-        std::string run;
-        std::string ans;                  // as stored
-        std::size_t at = 0, size = 0;     // the meter's own answer within ans
+        std::string_view run;
+        std::string_view hex;             // the meter's own answer within the stored ANS
         std::size_t bytes_at = kNoBytes;  // its bytes within bytes_
         SegmentTime time;
     };
     static constexpr std::size_t kNoBytes = static_cast<std::size_t>(-1);
+    // The segment whose stamp a cell shows (null when none answers) and what it says.
+    const Segment* Search(int year, int month, const MailboxSelector& selector,
+                          AnswerValue& value) const;
+
     MeterFamily family_ = MeterFamily::Other;
     std::vector<Segment> segments_;
     std::vector<std::uint8_t> bytes_;  // the answers' bytes, decoded once for every column
+    SiblingProps segment_props_{{"TYPE", "RUN", "ANS", "TIMEDATE"}};
 };
 
 }  // namespace zentyl

@@ -333,19 +333,22 @@ const std::array<std::uint16_t, 65536>& HexPairs() {
 
 }  // namespace
 
-bool HexToBytes(std::string_view hex, std::vector<std::uint8_t>& bytes) {
+bool HexToBytes(std::string_view hex, std::uint8_t* bytes) {
     // One pass decodes and checks: a pair with a non-digit sets bit 8 of `bad`.
     const std::array<std::uint16_t, 65536>& pairs = HexPairs();
-    bytes.resize(hex.size() / 2);
     unsigned bad = hex.size() % 2 && Nibble(hex.back()) > 0x0F ? 0x100 : 0;
     const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
-    std::uint8_t* out = bytes.data();
-    for (std::size_t i = 0, n = bytes.size(); i < n; ++i) {
+    for (std::size_t i = 0, n = hex.size() / 2; i < n; ++i) {
         const std::uint16_t pair = pairs[in[2 * i] | static_cast<unsigned>(in[2 * i + 1]) << 8];
         bad |= pair;
-        out[i] = static_cast<std::uint8_t>(pair);
+        bytes[i] = static_cast<std::uint8_t>(pair);
     }
     return (bad & 0x100) == 0;
+}
+
+bool HexToBytes(std::string_view hex, std::vector<std::uint8_t>& bytes) {
+    bytes.resize(hex.size() / 2);
+    return HexToBytes(hex, bytes.data());
 }
 
 }  // namespace zentyl

@@ -31,6 +31,8 @@ std::vector<std::string> MakeReadingLines(std::span<const std::uint8_t> payload,
 // Hexadecimal text (two digits per byte, either case) to bytes. False when a character is not a
 // hexadecimal digit (the bytes are then undefined); an odd last digit is ignored.
 bool HexToBytes(std::string_view hex, std::vector<std::uint8_t>& bytes);
+// The same into hex.size() / 2 bytes at `bytes`.
+bool HexToBytes(std::string_view hex, std::uint8_t* bytes);
 bool IsHexText(std::string_view hex);
 
 }  // namespace zentyl

@@ -100,6 +100,7 @@ class RowFiller {
                 } else if (value == "BINDATA") {
                     plan.kind = Kind::BinData;
                     plan.query = MakeMeterQuery(*plan.column, target_time);
+                    plan.mailbox_selector = ParseMailboxSelector(plan.query.selector);
                 } else {
                     plan.kind = Kind::Empty;
                 }
@@ -133,7 +134,7 @@ class RowFiller {
         }
         std::optional<bool> has_handler;
         bool meter_read = false;
-        std::optional<MailboxCellDecoder> mailbox;
+        bool mailbox_read = false;
         for (int c = 0; c < table_.ColumnCount(); ++c) {
             Plan& plan = plans_[static_cast<std::size_t>(c)];
             std::string& cell = table_.Cell(c, row);
@@ -169,8 +170,11 @@ class RowFiller {
                         }
                         meter_->CellInto(cell, plan.query, &known);
                     } else if (object->CellHandler == MailboxCell) {
-                        if (!mailbox) mailbox.emplace(*object);
-                        cell = mailbox->Cell(plan.query);
+                        if (!mailbox_read) {
+                            mailbox_.Read(*object);
+                            mailbox_read = true;
+                        }
+                        mailbox_.CellInto(cell, plan.query, plan.mailbox_selector);
                     } else {
                         cell = object->RenderCell(*plan.column);
                     }
@@ -188,6 +192,7 @@ class RowFiller {
         TNode* column = nullptr;
         std::size_t property = 0;  // the FILTER name of a PROPERTY column, among props_
         MeterQuery query;
+        std::optional<MailboxSelector> mailbox_selector;  // the query's, for mailbox rows
     };
 
     void PropertyText(std::string& cell, const TNode& object, std::size_t property) const {
@@ -203,8 +208,9 @@ class RowFiller {
     SiblingProps props_;
     std::vector<Plan> plans_;
     CellRoutineBinder binder_;
-    // Serves every meter row in turn, keeping its storage.
+    // Serve every meter and mailbox row in turn, keeping their storage.
     std::optional<MeterCellDecoder> meter_;
+    MailboxCellDecoder mailbox_;
     FilledRows* filled_ = nullptr;
     int default_ov_ = 0;
 };

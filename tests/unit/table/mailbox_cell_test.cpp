@@ -437,6 +437,28 @@ INSTANTIATE_TEST_SUITE_P(
                  "****"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A stamp must be a date and time the calendar has: February 29th only in leap years (2000 is
+// one, 2100 is none).
+TEST(SegmentTime, OnlyRealDatesAndTimes) {
+    const struct {
+        const char* timedate;
+        bool real;
+    } cases[] = {
+        {"001E0C1C010C", true},   // 29.02.2012 12:30:00
+        {"001E0C1C010B", false},  // 29.02.2011
+        {"001E0C1C0100", true},   // 29.02.2000
+        {"001E0C1C0164", false},  // 29.02.2100
+        {"001E0C1E030B", false},  // 31.04.2011
+        {"3B3B171E0B0B", true},   // 31.12.2011 23:59:59
+        {"3C3B171E0B0B", false},  // second 60
+        {"001E180404FF", false},  // hour 24
+        {"001E0C04020", false},   // too short
+        {"001E0C04020G", false},  // not hexadecimal
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadSegmentTime(c.timedate).has_value(), c.real) << c.timedate;
+}
+
 TEST(MailboxCell, ProtocolAndSegmentTypeAreInherited) {
     MailboxFixture f("", {"RUN=GET_ENERGY\nANS=" + kE410Energy + "\nTIMEDATE=" + kMarch5th1230},
                      "FILTER=T1");

@@ -70,6 +70,53 @@ TEST(MailboxTable, CellsAreWhatTheNodeToCellLookupGives) {
     }
 }
 
+// Segment lines as any object's lines read: a parent's CHILD. line fills in a missing one, its
+// CHILD.OVERRIDE. line wins over the segment's own, names in any case; the TYPE value itself must
+// match exactly. The mailbox's PROTOCOL may come from its concentrator.
+std::string InheritingMailboxTask() {
+    return "OBJECTS\n"
+           "\tTYPE=PLC_II_CONCENTRATOR; ADDR=3FFF; CHILD.PROTOCOL=E-410\n"
+           "\t\tTYPE=MAILBOX; ADDR=0012A0B1; CHILD.TYPE=SEGMENT; CHILD.TIMEDATE=" +
+           std::string(kMarch6th0815) +
+           "\n"
+           "\t\t\trun=GET_ENERGY; Ans=" +
+           E410Energy("00012345", "00001000") +
+           "\n"
+           "\t\t\tRUN=GET_POWER; ANS=260123; TIMEDATE=" +
+           kApril5th1230 +
+           "\n"
+           "\t\tTYPE=MAILBOX; ADDR=0012A0B2; PROTOCOL=E-440; CHILD.OVERRIDE.TIMEDATE=" +
+           kApril5th1230 +
+           "\n"
+           "\t\t\tTYPE=SEGMENT; RUN=GET_ENERGY.T2/D; ANS=" +
+           E440Day(E440Reading(1234)) + "; TIMEDATE=" + kMarch5th1230 +
+           "\n"
+           "\t\t\tTYPE=segment; RUN=GET_POWER; ANS=811027; TIMEDATE=" +
+           kMarch5th1230 +
+           "\n"
+           "\t\t\tTYPE=SEGMENT; RUN=GET_POWER; ANS=011027; TIMEDATE=" +
+           kMarch5th1230 +
+           "\n"
+           "\tTYPE=BALANCE; GROUP=G\n"
+           "INTERFACE\n"
+           "\tTYPE=TABLE\n"
+           "\t\tTYPE=COLUMN; TITLE=N; VALUE=NUM\n"
+           "\t\tTYPE=COLUMN; TITLE=T1; VALUE=BINDATA; FILTER=T1\n"
+           "\t\tTYPE=COLUMN; TITLE=T2/D; VALUE=BINDATA; FILTER=T2/D; M=4; Y=2011\n"
+           "\t\tTYPE=COLUMN; TITLE=P; VALUE=BINDATA; FILTER=POWER; M=4; Y=2011\n";
+}
+
+TEST(MailboxTable, SegmentLinesReadLikeAnyObjectsLines) {
+    TableFixture f(InheritingMailboxTask());
+    f.Build();
+    EXPECT_EQ(TableText(f.table),
+              "N\tT1\t\tT2/D\t\tP\t\r\n"
+              "\tМарт 2011\t\tАпрель 2011\t\tАпрель 2011\t\r\n"
+              "1\t06.03 08:15\t123.45\t****\t05.04 12:30\t1230.00\r\n"
+              "2\t****\t05.04 12:30\t1.23\t05.04 12:30\t755.36\r\n"
+              "1\t----\t----\t----\r\n");
+}
+
 TEST(MailboxTable, AsqLines) {
     TableFixture f(MailboxTask());
     const auto lines = AsqLines(f.task, DateTime::FromCalendar({2011, 3, 15, 14, 5, 9, 0}));
