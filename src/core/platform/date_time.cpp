@@ -57,6 +57,12 @@ CalendarTime DateTime::ToCalendar() const {
     return c;
 }
 
+int DaysInMonth(int year, int month) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
 DateTime LocalDateTime(std::chrono::system_clock::time_point t) {
     using namespace std::chrono;
     const std::time_t secs = system_clock::to_time_t(t);

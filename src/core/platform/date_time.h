@@ -36,6 +36,9 @@ class DateTime {
     double days_ = 0.0;
 };
 
+// The days of a month (1..12) in a year of the Gregorian calendar.
+int DaysInMonth(int year, int month);
+
 // The local date and time of a system-clock instant.
 DateTime LocalDateTime(std::chrono::system_clock::time_point t);
 

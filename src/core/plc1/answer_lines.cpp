@@ -13,15 +13,9 @@ int Le16(const std::uint8_t* p) {
     return p[0] | (p[1] << 8);
 }
 
-bool IsLeapYear(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
 bool IsValidCalendar(const CalendarTime& c) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (c.month < 1 || c.month > 12 || c.day < 1) return false;
-    const int days = kDays[c.month - 1] + (c.month == 2 && IsLeapYear(c.year) ? 1 : 0);
-    return c.day <= days && c.hour < 24 && c.minute < 60 && c.second < 60;
+    return c.day <= DaysInMonth(c.year, c.month) && c.hour < 24 && c.minute < 60 && c.second < 60;
 }
 
 }  // namespace

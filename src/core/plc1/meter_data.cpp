@@ -8,6 +8,7 @@
 #include "core/exchange/hex.h"
 #include "core/model/node.h"
 #include "core/model/text.h"
+#include "core/platform/date_time.h"
 #include "core/plc1/answer_lines.h"
 
 namespace zentyl {
@@ -17,13 +18,11 @@ using Stamp = std::array<std::uint8_t, 5>;
 
 // An order-preserving number for a possible stamp; nullopt for an impossible date or time.
 std::optional<long long> StampKey(const Stamp& s) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const int year = s[4] + 2000;
     const int month = s[3] + 1;
     const int day = s[2] + 1;
     if (month > 12 || s[1] > 23 || s[0] > 59) return std::nullopt;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
+    if (day > DaysInMonth(year, month)) return std::nullopt;
     return (((static_cast<long long>(s[4]) * 12 + s[3]) * 31 + s[2]) * 24 + s[1]) * 60 + s[0];
 }
 
