@@ -105,22 +105,23 @@ std::string MailboxCellDecoder::AsqData() const {
 }
 
 std::string MailboxCellDecoder::Cell(const MeterQuery& query) const {
-    if (query.asq_data) return AsqData();
-    return Find(query.year, query.month, query.selector).text;
+    std::string cell;
+    CellInto(cell, query, ParseMailboxSelector(query.selector));
+    return cell;
 }
 
 void MailboxCellDecoder::CellInto(std::string& cell, const MeterQuery& query,
                                   const std::optional<MailboxSelector>& selector) const {
-    if (query.asq_data || !selector) {
-        cell = Cell(query);
+    if (query.asq_data) {
+        cell = AsqData();
         return;
     }
     AnswerValue value;
-    const Segment* s = Search(query.year, query.month, *selector, value);
+    const Segment* s = selector ? Search(query.year, query.month, *selector, value) : nullptr;
     if (s) {
         PutShownAnswer(cell, query.year, query.month, *selector, s->time, value.text);
     } else {
-        cell = SegmentFind{}.text;  // no answer
+        cell = kNoMailboxAnswer;
     }
 }
 

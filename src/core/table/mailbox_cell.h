@@ -25,10 +25,13 @@ std::string FindSegmentValue(int year, int month, std::string_view selector, con
 // (whatever their month), or the no-data string.
 std::string MailboxAsqData(const TNode& mailbox);
 
+// The cell of a column whose selector no stored answer answers.
+inline constexpr std::string_view kNoMailboxAnswer = "****";
+
 // What the search for one selector found.
 struct SegmentFind {
-    std::string text = "****";  // the cell text
-    bool found = false;         // some segment answers the selector in that month
+    std::string text{kNoMailboxAnswer};  // the cell text
+    bool found = false;                  // some segment answers the selector in that month
     AnswerValue::Kind kind = AnswerValue::Kind::NoValue;
 };
 
