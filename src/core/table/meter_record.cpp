@@ -3,6 +3,10 @@
 #include <array>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/model/text.h"
 #include "core/table/addend_code.h"
 #include "core/table/cell_number.h"
@@ -310,40 +314,55 @@ bool IsHexText(std::string_view hex) {
     return (bad & 0xF0) == 0;
 }
 
+#if defined(__SSE2__)
 namespace {
 
-// The byte of a pair of hexadecimal digits, indexed by first + 256 x second character; 0x100 for
-// a pair with a character that is not a digit. One lookup per byte: BINDATA of every meter is
-// decoded on each table build.
-const std::array<std::uint16_t, 65536>& HexPairs() {
-    static const std::array<std::uint16_t, 65536> table = [] {
-        std::array<std::uint16_t, 65536> t{};
-        for (unsigned first = 0; first < 256; ++first) {
-            for (unsigned second = 0; second < 256; ++second) {
-                const std::uint8_t high = kNibbles[first], low = kNibbles[second];
-                t[first | second << 8] = (high | low) & 0xF0
-                                             ? std::uint16_t{0x100}
-                                             : static_cast<std::uint16_t>(high << 4 | low);
-            }
-        }
-        return t;
-    }();
-    return table;
+// The digit values of 16 characters; `good` keeps, per character, all-ones only where every
+// character so far was a hexadecimal digit.
+__m128i Nibbles(__m128i c, __m128i& good) {
+    // Unsigned x <= n where min(x, n) == x. Setting bit 5 folds 'A'..'F' onto 'a'..'f' and
+    // leaves the digits as they are; no other character lands on either range.
+    const __m128i digit = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+    good = _mm_and_si128(good, _mm_or_si128(is_digit, is_letter));
+    return _mm_or_si128(_mm_and_si128(is_digit, digit),
+                        _mm_and_si128(is_letter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+}
+
+// Eight bytes from 16 digit values: each 16-bit lane holds the first digit in its low byte.
+__m128i PairBytes(__m128i nibbles) {
+    return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4),
+                        _mm_srli_epi16(nibbles, 8));
 }
 
 }  // namespace
+#endif
 
 bool HexToBytes(std::string_view hex, std::uint8_t* bytes) {
-    // One pass decodes and checks: a pair with a non-digit sets bit 8 of `bad`.
-    const std::array<std::uint16_t, 65536>& pairs = HexPairs();
-    unsigned bad = hex.size() % 2 && Nibble(hex.back()) > 0x0F ? 0x100 : 0;
-    const auto* in = reinterpret_cast<const unsigned char*>(hex.data());
-    for (std::size_t i = 0, n = hex.size() / 2; i < n; ++i) {
-        const std::uint16_t pair = pairs[in[2 * i] | static_cast<unsigned>(in[2 * i + 1]) << 8];
-        bad |= pair;
-        bytes[i] = static_cast<std::uint8_t>(pair);
+    // BINDATA of every meter is decoded on each table build: 32 digits at a time where the
+    // processor allows, checked as they are decoded.
+    const char* in = hex.data();
+    std::size_t pairs = hex.size() / 2;
+    unsigned bad = hex.size() % 2 ? Nibble(hex.back()) : 0;
+#if defined(__SSE2__)
+    __m128i good = _mm_set1_epi8(-1);
+    for (; pairs >= 16; pairs -= 16, in += 32, bytes += 16) {
+        const __m128i first = Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), good);
+        const __m128i second =
+            Nibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16)), good);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes),
+                         _mm_packus_epi16(PairBytes(first), PairBytes(second)));
     }
-    return (bad & 0x100) == 0;
+    if (_mm_movemask_epi8(good) != 0xFFFF) return false;
+#endif
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const std::uint8_t high = Nibble(in[2 * i]), low = Nibble(in[2 * i + 1]);
+        bad |= high | low;
+        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return (bad & 0xF0) == 0;
 }
 
 bool HexToBytes(std::string_view hex, std::vector<std::uint8_t>& bytes) {

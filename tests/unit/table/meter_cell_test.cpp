@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/model/node.h"
@@ -156,8 +157,9 @@ TEST_P(MeterCell, KnownNumberIsWhatTheTextReads) {
     }
 }
 
-// Every pair of characters, alone, after a good pair and with an odd digit left over: decoded
-// and checked as a digit at a time would, in either case.
+// Every pair of characters, alone, after a good pair, with an odd digit left over and at a place
+// among 32 digits (which are decoded together): decoded and checked as a digit at a time would,
+// in either case.
 TEST(HexText, EveryPairOfCharactersAsDigitByDigit) {
     const auto digit = [](int c) {
         if (c >= '0' && c <= '9') return c - '0';
@@ -170,14 +172,23 @@ TEST(HexText, EveryPairOfCharactersAsDigitByDigit) {
         for (int second = 0; second < 256; ++second) {
             const std::string pair{static_cast<char>(first), static_cast<char>(second)};
             const bool good = digit(first) >= 0 && digit(second) >= 0;
-            for (const std::string& hex : {pair, "7f" + pair, pair + "0", pair + "G"}) {
+            // Among 32 or more digits, at one of the 16 places of a block.
+            const std::size_t place = static_cast<std::size_t>(first * 7 + second) % 16;
+            const std::string among =
+                std::string(2 * place, 'a') + pair + std::string(32 - 2 * place, 'F') + "0";
+            const std::pair<std::string, std::size_t> cases[] = {
+                {pair, 0}, {"7f" + pair, 1}, {pair + "0", 0}, {pair + "G", 0}, {among, place}};
+            for (const auto& [hex, at] : cases) {
                 const bool expected = good && (hex.size() % 2 == 0 || hex.back() != 'G');
                 ASSERT_EQ(HexToBytes(hex, bytes), expected) << first << " " << second << " " << hex;
                 ASSERT_EQ(IsHexText(hex), good && hex.back() != 'G') << hex;
                 if (!expected) continue;
                 ASSERT_EQ(bytes.size(), hex.size() / 2);
-                const std::size_t at = hex.size() > 3 ? 1 : 0;
                 EXPECT_EQ(bytes[at], digit(first) * 16 + digit(second)) << hex;
+                if (hex == among) {
+                    EXPECT_EQ(bytes[place == 0 ? 1 : 0], place == 0 ? 0xFF : 0xAA) << hex;
+                    EXPECT_EQ(bytes[16], 0xFF) << hex;
+                }
             }
         }
     }
