@@ -1,7 +1,9 @@
 #include "core/table/meter_record.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -228,18 +230,58 @@ int RecordCounter(MeterRecord r, bool base_only) {
     return static_cast<int>((Word(r, 1) + (base_only ? 0 : DecodeAddend(r[3], r[4]))) % 10000);
 }
 
+namespace {
+
+bool Answers(int type, std::string_view selector) {
+    const std::string_view answers = SelectorOf(type);
+    return !answers.empty() && (answers == "*" || selector == answers);
+}
+
+}  // namespace
+
+RecordTypes RecordTypesAnswering(std::string_view selector) {
+    // Worked out once: the types of each selector, and those that answer any (a cell asks on
+    // its own, e.g. for each meter of an export).
+    struct Selectors {
+        RecordTypes any;
+        std::vector<std::pair<std::string_view, RecordTypes>> named;
+    };
+    static const Selectors selectors = [] {
+        Selectors s;
+        for (std::size_t type = 0; type < 256; ++type) {
+            const std::string_view answers = SelectorOf(static_cast<int>(type));
+            if (answers.empty()) continue;
+            if (answers == "*") {
+                s.any.set(type);
+                continue;
+            }
+            auto it = std::find_if(s.named.begin(), s.named.end(),
+                                   [answers](const auto& n) { return n.first == answers; });
+            if (it == s.named.end()) it = s.named.insert(s.named.end(), {answers, RecordTypes{}});
+            it->second.set(type);
+        }
+        return s;
+    }();
+    for (const auto& [name, types] : selectors.named) {
+        if (name == selector) return types | selectors.any;
+    }
+    return selectors.any;
+}
+
 bool DecodeMeterRecordInto(std::string& text, MeterRecord r, std::string_view selector, int month,
                            int year, bool base_only, double* number) {
-    if (r[10] != year || r[9] + 1 != month) return false;
-    const std::string_view answers = SelectorOf(r[0]);
-    if (answers.empty() || (answers != "*" && selector != answers)) return false;
-    // dd.mm hh:mm (n), then a tab and the value; every number here is below 1000 (the month
-    // equals a byte plus one).
+    if (r[10] != year || r[9] + 1 != month || !Answers(r[0], selector)) return false;
+    WriteMeterRecordInto(text, r, base_only, number);
+    return true;
+}
+
+void WriteMeterRecordInto(std::string& text, MeterRecord r, bool base_only, double* number) {
+    // dd.mm hh:mm (n), then a tab and the value; every number here is below 1000.
     char stamp[32];
     char* p = stamp;
     p = PutTwoDigits(p, r[8] + 1);
     *p++ = '.';
-    p = PutTwoDigits(p, month);
+    p = PutTwoDigits(p, r[9] + 1);
     *p++ = ' ';
     p = PutTwoDigits(p, r[7]);
     *p++ = ':';
@@ -258,12 +300,11 @@ bool DecodeMeterRecordInto(std::string& text, MeterRecord r, std::string_view se
         text.clear();
         text.append(stamp, PutCounter(p, counter));
         if (number) *number = CounterNumber(counter);
-        return true;
+        return;
     }
     text.assign(stamp, p);
     const double value = AppendValueText(text, r, base_only);
     if (number) *number = value;
-    return true;
 }
 
 std::string DecodeMeterRecord(MeterRecord r, std::string_view selector, int month, int year,

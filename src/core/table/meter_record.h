@@ -1,4 +1,5 @@
 #pragma once
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -19,6 +20,14 @@ std::string DecodeMeterRecord(MeterRecord record, std::string_view selector, int
 // is its plain counter (the table then need not read the text back), NaN otherwise.
 bool DecodeMeterRecordInto(std::string& text, MeterRecord record, std::string_view selector,
                            int month, int year, bool base_only, double* number = nullptr);
+
+// The same for a record known to answer (its month and type checked): the text is written.
+void WriteMeterRecordInto(std::string& text, MeterRecord record, bool base_only,
+                          double* number = nullptr);
+
+// The record types (a record's first byte) whose records answer a selector.
+using RecordTypes = std::bitset<256>;
+RecordTypes RecordTypesAnswering(std::string_view selector);
 
 // The record's counter: base plus the decoded addend (0 with base_only), modulo 10000.
 int RecordCounter(MeterRecord record, bool base_only);

@@ -36,6 +36,7 @@ MeterQuery MakeMeterQuery(const TNode& column, DateTime target_time) {
     MeterQuery q;
     q.selector = column.GetProp("FILTER", "SUM");
     q.asq_data = q.selector == "ASQ_DATA";
+    q.types = RecordTypesAnswering(q.selector);
     const CalendarTime now = target_time.ToCalendar();
     const int current_year = now.year % 100;
     const int m = column.GetPropInt("M", now.month);

@@ -4,6 +4,7 @@
 
 #include "core/model/node.h"
 #include "core/platform/date_time.h"
+#include "core/table/meter_record.h"
 
 namespace zentyl {
 
@@ -21,6 +22,7 @@ struct MeterQuery {
     std::string selector;
     int month = 0, year = 0;
     bool asq_data = false;  // FILTER=ASQ_DATA
+    RecordTypes types;      // the PLC-I record types answering the selector
 };
 MeterQuery MakeMeterQuery(const TNode& column, DateTime target_time);
 

@@ -93,10 +93,10 @@ void MeterCellDecoder::BinDataCell(std::string& text, const MeterQuery& q, doubl
     // Only whole records: a trailing partial record is not decoded.
     for (std::size_t at = 3; at + kMeterRecordSize <= bytes_.size(); at += kMeterRecordSize) {
         const MeterRecord record(bytes_.data() + at, kMeterRecordSize);
-        // Records of other months are passed over here, without a call each.
-        if (record[10] != q.year || record[9] + 1 != q.month) continue;
-        if (DecodeMeterRecordInto(text, record, q.selector, q.month, q.year, base_only_, &number))
-            return;
+        // The first record of the month and type asked for; the types come from the query.
+        if (record[10] != q.year || record[9] + 1 != q.month || !q.types[record[0]]) continue;
+        WriteMeterRecordInto(text, record, base_only_, &number);
+        return;
     }
     text = kNoRecord;
     number = 0;

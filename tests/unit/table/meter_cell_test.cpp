@@ -157,6 +157,30 @@ TEST_P(MeterCell, KnownNumberIsWhatTheTextReads) {
     }
 }
 
+// A meter's cell for any record type and selector is the record's own text, or "****" when it
+// does not answer: the column's record types agree with the record decoder, the selectors that
+// name no type and the types that answer any selector included.
+TEST(MeterCell, EveryRecordTypeAnswersTheSelectorsTheDecoderSays) {
+    const char* const selectors[] = {"T1",   "T2",       "T3",        "T4",     "SUM",
+                                     "TS",   "T1/00:00", "T4/00:00",  "30min",  "ERP.SUM/00:00",
+                                     "SN",   "STATUS",   "SUM/00:00", "COLD_A", "HOT_B",
+                                     "NONE", "*",        "t1"};
+    for (int type = 0; type < 256; ++type) {
+        // An April 2011 record behind one of March, which the month keeps out.
+        const Rec rec{type, 1234, 5, 2, 4, 11, 7, 30, 9, {}};
+        const std::vector<std::uint8_t> bytes = Bytes(rec);
+        const MeterRecord record(bytes.data(), kMeterRecordSize);
+        for (const char* selector : selectors) {
+            CellFixture f(std::string("FILTER=") + selector,
+                          "BINDATA=" + BinData({{type, 1, 0, 1, 3}, rec}));
+            const std::string own = DecodeMeterRecord(record, selector, 4, 11, false);
+            EXPECT_EQ(PlcIMeterCell(f.meter, f.column, kApril2011),
+                      own.empty() ? "****\t****" : own)
+                << type << " " << selector;
+        }
+    }
+}
+
 // Every pair of characters, alone, after a good pair, with an odd digit left over and at a place
 // among 32 digits (which are decoded together): decoded and checked as a digit at a time would,
 // in either case.
