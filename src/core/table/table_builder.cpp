@@ -79,6 +79,69 @@ class CellRoutineBinder {
     bool found_ = false;
 };
 
+// Every node below root, root itself not, in pre-order (parents before children, file order);
+// iterative so that a deep tree cannot exhaust the stack.
+std::vector<TNode*> NodesBelow(TNode& root) {
+    std::vector<TNode*> found;
+    std::vector<TNode*> stack;
+    for (int i = root.ChildCount() - 1; i >= 0; --i)
+        stack.push_back(root.Child(i));
+    while (!stack.empty()) {
+        TNode* n = stack.back();
+        stack.pop_back();
+        found.push_back(n);
+        for (int i = n->ChildCount() - 1; i >= 0; --i)
+            stack.push_back(n->Child(i));
+    }
+    return found;
+}
+
+// The rows of the last build, lending their cells' storage to the new ones: a rebuild writes
+// texts of the same lengths again, without a heap block per cell.
+class SpareRows {
+  public:
+    void Take(std::vector<TableRow> rows) {
+        rows_ = std::move(rows);
+        next_ = 0;
+    }
+    // A new data row for the object; its cells hold old texts until written.
+    int Append(DataTable& table, TNode& object) {
+        if (next_ == rows_.size()) return table.AppendRow(&object);
+        TableRow& row = table.Rows.emplace_back(std::move(rows_[next_++]));
+        row.Object = &object;
+        row.Cells.resize(table.Columns.size());
+        return table.RowCount() - 1;
+    }
+
+  private:
+    std::vector<TableRow> rows_;
+    std::size_t next_ = 0;
+};
+
+// The header rows and columns from the task's TABLE object, without data rows; the old rows go
+// to `spare`. False, with the table as Reset leaves it, when the task has no TABLE object.
+bool SetUpColumns(TableEnv& env, SpareRows& spare) {
+    DataTable& table = env.table;
+    spare.Take(std::move(table.Rows));
+    table.Reset();
+    TNode* table_object = env.task.InterfaceRoot->FindNextNodeOfType("TABLE", wmBranch, nullptr);
+    if (!table_object) return false;
+    const std::vector<TNode*> columns = CollectColumns(*table_object);
+    // A grid keeps at least one column.
+    table.SetColumnCount(std::max<int>(1, static_cast<int>(columns.size())));
+    for (auto& column : table.Columns)
+        column = TableColumn{};
+    for (auto& cell : table.Rows[0].Cells)
+        cell.clear();
+    for (auto& cell : table.Rows[1].Cells)
+        cell.clear();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        SetUpColumn(table, static_cast<int>(c), *columns[c], env.task);
+    }
+    table.Rows.resize(DataTable::kHeaderRows);
+    return true;
+}
+
 // Fills rows the way GetCellText fills each cell, with what depends on the column alone worked
 // out once per fill, a row's properties read in one pass over its lines (its parent's inherited
 // ones once per parent), and a meter's or mailbox's stored data decoded once per row (tens of
@@ -124,15 +187,59 @@ class RowFiller {
         TNode* object = table_.RowObject(row);
         if (!object) return;
         props_.Read(*object);
+        FillCells(row, *object, std::nullopt);
+    }
+
+    // A row for `node` when it has a cell routine, filled at once while its lines are fresh.
+    // `rows` lends the storage of an old row.
+    void AddRow(TNode& node, SpareRows& rows) {
+        // Rows mostly follow a sibling row: all they need is read in one pass. Of any other
+        // object only the TYPE is read first (a mailbox's segments outnumber the rows).
+        const bool sibling = row_parent_ && node.Parent() == row_parent_;
+        std::string_view type;
+        if (sibling) {
+            props_.Read(node);
+            type = props_.Get(kType, "");
+        } else {
+            type_.Read(node);
+            type = type_.Get(0, "");
+        }
+        if (!binder_.Bind(node, type)) return;
+        if (!sibling) props_.Read(node);
+        row_parent_ = node.Parent();
+        FillCells(rows.Append(table_, node), node, true);
+    }
+
+  private:
+    enum class Kind { NoColumn, Property, Num, BinData, Empty };
+    // The names every row reads first; PROPERTY columns add theirs.
+    enum : std::size_t { kType, kDext, kBinData, kBaseOnly, kGroup, kOv };
+    struct Plan {
+        Kind kind = Kind::NoColumn;
+        TNode* column = nullptr;
+        std::size_t property = 0;  // the FILTER name of a PROPERTY column, among props_
+        MeterQuery query;
+        std::optional<MailboxSelector> mailbox_selector;  // the query's, for mailbox rows
+    };
+
+    // Writes every cell of the row from the object's properties just read; `has_handler` when
+    // already known.
+    void FillCells(int row, TNode& node, std::optional<bool> has_handler) {
+        TNode* object = &node;
         double ignored = 0;
         double* number = nullptr;
         if (filled_) {
             const auto r = static_cast<std::size_t>(row);
-            number = filled_->numbers.data() + r * static_cast<std::size_t>(table_.ColumnCount());
+            const auto columns = static_cast<std::size_t>(table_.ColumnCount());
+            if (filled_->facts.size() <= r) {
+                filled_->facts.resize(r + 1);
+                filled_->numbers.resize((r + 1) * columns,
+                                        std::numeric_limits<double>::quiet_NaN());
+            }
+            number = filled_->numbers.data() + r * columns;
             filled_->facts[r] = MakeRowFacts(props_.Get(kType, ""), props_.Get(kGroup, ""),
                                              props_.Get(kOv, ""), default_ov_);
         }
-        std::optional<bool> has_handler;
         bool meter_read = false;
         bool mailbox_read = false;
         for (int c = 0; c < table_.ColumnCount(); ++c) {
@@ -141,6 +248,7 @@ class RowFiller {
             double& known = number ? number[c] : ignored;
             switch (plan.kind) {
                 case Kind::NoColumn:
+                    cell.clear();
                     break;
                 case Kind::Property:
                     PropertyText(cell, *object, plan.property);
@@ -183,18 +291,6 @@ class RowFiller {
         }
     }
 
-  private:
-    enum class Kind { NoColumn, Property, Num, BinData, Empty };
-    // The names every row reads first; PROPERTY columns add theirs.
-    enum : std::size_t { kType, kDext, kBinData, kBaseOnly, kGroup, kOv };
-    struct Plan {
-        Kind kind = Kind::NoColumn;
-        TNode* column = nullptr;
-        std::size_t property = 0;  // the FILTER name of a PROPERTY column, among props_
-        MeterQuery query;
-        std::optional<MailboxSelector> mailbox_selector;  // the query's, for mailbox rows
-    };
-
     void PropertyText(std::string& cell, const TNode& object, std::size_t property) const {
         std::string_view text = props_.Get(property, "----");
         if (text == "----") {
@@ -205,7 +301,9 @@ class RowFiller {
     }
 
     DataTable& table_;
+    SiblingProps type_{{"TYPE"}};
     SiblingProps props_;
+    const TNode* row_parent_ = nullptr;  // the parent of the last row added
     std::vector<Plan> plans_;
     CellRoutineBinder binder_;
     // Serve every meter and mailbox row in turn, keeping their storage.
@@ -219,18 +317,11 @@ class RowFiller {
 
 std::vector<TNode*> CollectCellNodes(TNode& root) {
     std::vector<TNode*> found;
-    std::vector<TNode*> stack{&root};
     SiblingProps type({"TYPE"});
     CellRoutineBinder binder;
-    while (!stack.empty()) {
-        TNode* n = stack.back();
-        stack.pop_back();
-        if (n != &root) {
-            type.Read(*n);
-            if (binder.Bind(*n, type.Get(0, ""))) found.push_back(n);
-        }
-        for (int i = n->ChildCount() - 1; i >= 0; --i)
-            stack.push_back(n->Child(i));
+    for (TNode* n : NodesBelow(root)) {
+        type.Read(*n);
+        if (binder.Bind(*n, type.Get(0, ""))) found.push_back(n);
     }
     return found;
 }
@@ -239,43 +330,51 @@ void BuildTable(TableEnv& env) {
     const TNode* options = env.task.OptionsNode;
     const int shift_hours = options ? options->GetPropInt("TARGET_TIMESHIFT", 0) : 0;
     env.task.TargetTime = env.clock.Now() + DateTime(shift_hours / 24.0);
-    BuildTableColumns(env);
-    FillTable(env);
+    // The progress window goes when the table is built, also when building fails.
+    const ProgressScope shown(env.ui);
+    DataTable& table = env.table;
+    SpareRows spare;
+    const bool has_table = SetUpColumns(env, spare);
+    FilledRows filled;
+    {
+        RowProgress progress(env.ui, "Построение таблицы");
+        const TargetTimeScope scope(env.task.TargetTime);
+        RowFiller filler(table, env.task.TargetTime);
+        filler.KeepFilled(filled, DefaultOv(env));
+        if (has_table) {
+            const std::vector<TNode*> nodes = NodesBelow(*env.task.ObjectsRoot);
+            const std::size_t most = DataTable::kHeaderRows + nodes.size();
+            table.Rows.reserve(most);
+            filled.facts.reserve(most);
+            filled.numbers.reserve(most * table.Columns.size());
+            try {
+                for (std::size_t i = 0; i < nodes.size(); ++i) {
+                    filler.AddRow(*nodes[i], spare);
+                    progress.Step(static_cast<long long>(i), static_cast<long long>(nodes.size()));
+                }
+            } catch (...) {
+                // No text of an old row stays behind a row that failed half way.
+                if (table.RowCount() > DataTable::kHeaderRows) {
+                    for (std::string& cell : table.Rows.back().Cells)
+                        cell.clear();
+                }
+                throw;
+            }
+        }
+    }
+    // Nothing changes a cell or an object between the fill and this.
+    RecalcFilledTable(env, filled);
+    if (options && options->GetPropBool("SHOW_NOT_FOUND", false)) AddNotFoundMailboxes(env);
+    if (table.SortPrimary >= 0 && table.SortSecondary >= 0 && env.SortTable) env.SortTable(table);
 }
 
 void BuildTableColumns(TableEnv& env) {
-    DataTable& table = env.table;
-    // The rows of the last build lend their cells' storage to the new ones: a rebuild writes
-    // texts of the same lengths again, without a heap block per cell.
-    std::vector<TableRow> spare = std::move(table.Rows);
-    table.Reset();
-    TNode* table_object = env.task.InterfaceRoot->FindNextNodeOfType("TABLE", wmBranch, nullptr);
-    if (!table_object) return;
-    const std::vector<TNode*> columns = CollectColumns(*table_object);
-    // A grid keeps at least one column.
-    table.SetColumnCount(std::max<int>(1, static_cast<int>(columns.size())));
-    for (auto& column : table.Columns)
-        column = TableColumn{};
-    for (auto& cell : table.Rows[0].Cells)
-        cell.clear();
-    for (auto& cell : table.Rows[1].Cells)
-        cell.clear();
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        SetUpColumn(table, static_cast<int>(c), *columns[c], env.task);
-    }
+    SpareRows spare;
+    if (!SetUpColumns(env, spare)) return;
     const std::vector<TNode*> objects = CollectCellNodes(*env.task.ObjectsRoot);
-    table.Rows.resize(DataTable::kHeaderRows);
-    table.Rows.reserve(DataTable::kHeaderRows + objects.size());
-    std::size_t next_spare = 0;
+    env.table.Rows.reserve(DataTable::kHeaderRows + objects.size());
     for (TNode* object : objects) {
-        if (next_spare == spare.size()) {
-            table.AppendRow(object);
-            continue;
-        }
-        TableRow& row = table.Rows.emplace_back(std::move(spare[next_spare++]));
-        row.Object = object;
-        row.Cells.resize(table.Columns.size());
-        for (std::string& cell : row.Cells)
+        for (std::string& cell : env.table.Rows[spare.Append(env.table, *object)].Cells)
             cell.clear();
     }
 }
@@ -288,28 +387,6 @@ void FillTableRow(TableEnv& env, int row) {
         if (TNode* column = env.table.ColumnObject(c))
             env.table.Cell(c, row) = GetCellText(*object, *column);
     }
-}
-
-void FillTable(TableEnv& env) {
-    // The progress window goes when the table is built, also when building fails.
-    const ProgressScope shown(env.ui);
-    DataTable& table = env.table;
-    FilledRows filled;
-    {
-        RowProgress progress(env.ui, "Построение таблицы");
-        const TargetTimeScope scope(env.task.TargetTime);
-        RowFiller filler(table, env.task.TargetTime);
-        filler.KeepFilled(filled, DefaultOv(env));
-        for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
-            filler.Fill(r);
-            progress.Step(r, table.RowCount());
-        }
-    }
-    // Nothing changes a cell or an object between the fill and this.
-    RecalcFilledTable(env, filled);
-    const TNode* options = env.task.OptionsNode;
-    if (options && options->GetPropBool("SHOW_NOT_FOUND", false)) AddNotFoundMailboxes(env);
-    if (table.SortPrimary >= 0 && table.SortSecondary >= 0 && env.SortTable) env.SortTable(table);
 }
 
 void AddNotFoundMailboxes(TableEnv& env) {

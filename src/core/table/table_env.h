@@ -17,7 +17,7 @@ struct TableEnv {
     Ui& ui;
     Clock& clock;
     TCalculator& calculator;
-    // The view's sort (ascending on both keys after a rebuild); called by FillTable when both
+    // The view's sort (ascending on both keys after a rebuild); called by BuildTable when both
     // sort keys are set. Empty while there is no view.
     std::function<void(DataTable&)> SortTable;
 };

@@ -63,6 +63,30 @@ TEST(TableBuild, ExampleTaskAsText) {
     EXPECT_EQ(f.ui.progress_texts[2], "Производим поиск балансовых групп в столбце 'F'");
 }
 
+// A rebuild writes into the cells of the rows before it: whatever the task is now, the table is
+// the one its first build gives.
+TEST(TableBuild, RebuildShowsNothingOfTheTableBefore) {
+    const std::string now[] = {
+        ExampleTask(),
+        // No columns: the grid keeps one, with no column object.
+        "OBJECTS\n\tTYPE=PLC_I_METER; ADDR=5\n\tTYPE=BALANCE\nINTERFACE\n\tTYPE=TABLE\n",
+        "OBJECTS\n\tTYPE=PLC_I_METER; ADDR=5\n\tTYPE=BALANCE; GROUP=G1\nINTERFACE\n\tTYPE=TABLE\n"
+        "\t\tTYPE=COLUMN; VALUE=BINDATA\n\t\tTYPE=COLUMN; VALUE=OTHER\n"
+        "\t\tTYPE=COLUMN; VALUE=PROPERTY; FILTER=NAME\n",
+        "OBJECTS\n\tTYPE=PLC_I_METER\nINTERFACE\n\tTYPE=OPTIONS\n",  // no table
+    };
+    for (const std::string& task : now) {
+        TableFixture first(task);
+        first.Build();
+        TableFixture f(ExampleTask());
+        f.Build();
+        f.Load(task);
+        f.Build();
+        EXPECT_EQ(TableText(f.table), TableText(first.table)) << task;
+        EXPECT_EQ(f.table.RowCount(), first.table.RowCount()) << task;
+    }
+}
+
 TEST(TableBuild, CellsAreWhatTheNodeToCellLookupGives) {
     TableFixture f(ExampleTask() + "\t\tTYPE=COLUMN; VALUE=PROPERTY; FILTER=FLAT\n");
     f.task.ObjectsRoot->Child(0)->Child(2)->SetInfoText("FLAT=7");
