@@ -29,7 +29,20 @@ const std::array<std::uint16_t, 65536>& AddendDecodeTable() {
     return table;
 }
 
+namespace {
+
+// The check byte of each data byte: a word without a bit error is told without the large table.
+const std::array<std::uint8_t, 256> kChecks = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned d = 0; d < 256; ++d)
+        t[d] = static_cast<std::uint8_t>(EncodeAddend(static_cast<std::uint8_t>(d)) >> 8);
+    return t;
+}();
+
+}  // namespace
+
 int DecodeAddend(std::uint8_t low, std::uint8_t high) {
+    if (kChecks[low] == high) return low;
     const std::uint16_t v = AddendDecodeTable()[low | (high << 8)];
     return v == kAddendUndecodable ? 0 : v;
 }

@@ -37,6 +37,11 @@ TEST(AddendCode, DecodesWithinTwoBitErrors) {
         const std::uint16_t w = EncodeAddend(static_cast<std::uint8_t>(d));
         EXPECT_EQ(DecodeAddend(w & 0xFF, (w >> 8) ^ 0x81), d);  // two check bits flipped
     }
+    // Words without an error are told without the table: every word still decodes as it says.
+    for (unsigned w = 0; w < 65536; ++w) {
+        const std::uint16_t v = AddendDecodeTable()[w];
+        ASSERT_EQ(DecodeAddend(w & 0xFF, w >> 8), v == kAddendUndecodable ? 0 : v) << w;
+    }
 }
 
 struct RecordCase {
