@@ -23,7 +23,7 @@ RowFacts MakeRowFacts(std::string_view type, std::string_view group, std::string
         return f;
     }
     f.kind = type == "PLC_I_METER" ? RowFacts::Kind::Meter : RowFacts::Kind::Other;
-    f.ov = ParseInt32(ov).value_or(default_ov);
+    f.ov = ov.empty() ? default_ov : ParseInt32(ov).value_or(default_ov);
     if (f.kind == RowFacts::Kind::Meter) f.group = group;
     return f;
 }
@@ -102,12 +102,11 @@ std::vector<int> FirstReaders(const DataTable& table, const std::vector<std::str
 // to its right see its new values).
 class CellValues {
   public:
-    // `filled`: the numbers known from the fill (NaN where not known), or null.
+    // `filled`: the numbers known from the fill (NaN where not known), or null; they are taken
+    // over. A value is read only after it is set here or by Update and SetFormatted.
     CellValues(const DataTable& table, const std::vector<std::string>& letters,
-               const std::vector<double>* filled)
-        : columns_(static_cast<std::size_t>(table.ColumnCount())),
-          named_(columns_, false),
-          values_(columns_ * static_cast<std::size_t>(table.RowCount())) {
+               std::vector<double>* filled)
+        : columns_(static_cast<std::size_t>(table.ColumnCount())), named_(columns_, false) {
         const std::vector<int> first = FirstReaders(table, letters);
         std::vector<int> read_before;
         for (int c = 0; c < table.ColumnCount(); ++c) {
@@ -115,12 +114,16 @@ class CellValues {
             named_[static_cast<std::size_t>(c)] = p >= 0;
             if (p >= 0 && (p <= c || !IsCalcColumn(table, c))) read_before.push_back(c);
         }
-        if (filled && filled->size() != values_.size()) filled = nullptr;
+        const std::size_t size = columns_ * static_cast<std::size_t>(table.RowCount());
+        if (filled && filled->size() == size) {
+            values_ = std::move(*filled);
+        } else {
+            values_.assign(size, std::numeric_limits<double>::quiet_NaN());
+        }
         for (int r = DataTable::kHeaderRows; r < table.RowCount(); ++r) {
             for (const int c : read_before) {
-                const double known =
-                    filled ? (*filled)[Index(c, r)] : std::numeric_limits<double>::quiet_NaN();
-                At(c, r) = std::isnan(known) ? CellValueAfterTab(table.Cell(c, r)) : known;
+                double& value = At(c, r);
+                if (std::isnan(value)) value = CellValueAfterTab(table.Cell(c, r));
             }
         }
     }
@@ -240,8 +243,7 @@ void BalanceColumn(TableEnv& env, const std::vector<RowFacts>& facts, int c, TNo
     }
 }
 
-void CalcColumns(TableEnv& env, const std::vector<RowFacts>& facts,
-                 const std::vector<double>* filled) {
+void CalcColumns(TableEnv& env, const std::vector<RowFacts>& facts, std::vector<double>* filled) {
     const std::vector<std::string> letters = ColumnLetters(env.table.ColumnCount());
     std::optional<CellValues> values;
     for (int p = 0; p < env.table.ColumnCount(); ++p) {
@@ -272,7 +274,7 @@ void CalcBalanceGroups(TableEnv& env) {
 
 namespace {
 
-void Recalc(TableEnv& env, const std::vector<RowFacts>& facts, const std::vector<double>* filled) {
+void Recalc(TableEnv& env, const std::vector<RowFacts>& facts, std::vector<double>* filled) {
     const ProgressScope shown(env.ui);
     CalcColumns(env, facts, filled);
     CalcBalanceGroups(env, facts);
@@ -284,7 +286,7 @@ void RecalcTable(TableEnv& env) {
     Recalc(env, ReadRowFacts(env), nullptr);
 }
 
-void RecalcFilledTable(TableEnv& env, const FilledRows& filled) {
+void RecalcFilledTable(TableEnv& env, FilledRows&& filled) {
     if (filled.facts.size() != static_cast<std::size_t>(env.table.RowCount())) {
         RecalcTable(env);
         return;

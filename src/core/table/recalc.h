@@ -31,8 +31,9 @@ struct FilledRows {
     std::vector<RowFacts> facts;  // by row
 };
 // RecalcTable right after the rows were filled, taking what the fill knew instead of reading it
-// again; it must come from that very fill, with no cell or object changed since.
-void RecalcFilledTable(TableEnv& env, const FilledRows& filled);
+// again; it must come from that very fill, with no cell or object changed since. The numbers
+// become the recalculation's own.
+void RecalcFilledTable(TableEnv& env, FilledRows&& filled);
 // Every VALUE=CALC column: its FILTER expression over the row's columns (variables A, B, ...).
 void CalcColumns(TableEnv& env);
 // Every VALUE=BALANCE column: on each BALANCE row the balance of the meters of its GROUP,

@@ -363,7 +363,7 @@ void BuildTable(TableEnv& env) {
         }
     }
     // Nothing changes a cell or an object between the fill and this.
-    RecalcFilledTable(env, filled);
+    RecalcFilledTable(env, std::move(filled));
     if (options && options->GetPropBool("SHOW_NOT_FOUND", false)) AddNotFoundMailboxes(env);
     if (table.SortPrimary >= 0 && table.SortSecondary >= 0 && env.SortTable) env.SortTable(table);
 }
