@@ -15,18 +15,28 @@
 namespace zentyl {
 namespace {
 
-// COLUMN objects below the TABLE object, in pre-order.
-std::vector<TNode*> CollectColumns(TNode& table) {
+// Every node below root, root itself not, in pre-order (parents before children, file order);
+// iterative so that a deep tree cannot exhaust the stack.
+std::vector<TNode*> NodesBelow(TNode& root) {
     std::vector<TNode*> found;
     std::vector<TNode*> stack;
-    for (int i = table.ChildCount() - 1; i >= 0; --i)
-        stack.push_back(table.Child(i));
+    for (int i = root.ChildCount() - 1; i >= 0; --i)
+        stack.push_back(root.Child(i));
     while (!stack.empty()) {
         TNode* n = stack.back();
         stack.pop_back();
-        if (n->IsType("COLUMN")) found.push_back(n);
+        found.push_back(n);
         for (int i = n->ChildCount() - 1; i >= 0; --i)
             stack.push_back(n->Child(i));
+    }
+    return found;
+}
+
+// COLUMN objects below the TABLE object, in pre-order.
+std::vector<TNode*> CollectColumns(TNode& table) {
+    std::vector<TNode*> found;
+    for (TNode* n : NodesBelow(table)) {
+        if (n->IsType("COLUMN")) found.push_back(n);
     }
     return found;
 }
@@ -78,23 +88,6 @@ class CellRoutineBinder {
     CellRoutine routine_ = nullptr;
     bool found_ = false;
 };
-
-// Every node below root, root itself not, in pre-order (parents before children, file order);
-// iterative so that a deep tree cannot exhaust the stack.
-std::vector<TNode*> NodesBelow(TNode& root) {
-    std::vector<TNode*> found;
-    std::vector<TNode*> stack;
-    for (int i = root.ChildCount() - 1; i >= 0; --i)
-        stack.push_back(root.Child(i));
-    while (!stack.empty()) {
-        TNode* n = stack.back();
-        stack.pop_back();
-        found.push_back(n);
-        for (int i = n->ChildCount() - 1; i >= 0; --i)
-            stack.push_back(n->Child(i));
-    }
-    return found;
-}
 
 // The rows of the last build, lending their cells' storage to the new ones: a rebuild writes
 // texts of the same lengths again, without a heap block per cell.
