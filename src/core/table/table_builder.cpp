@@ -217,8 +217,7 @@ class RowFiller {
 
     // Writes every cell of the row from the object's properties just read; `has_handler` when
     // already known.
-    void FillCells(int row, TNode& node, std::optional<bool> has_handler) {
-        TNode* object = &node;
+    void FillCells(int row, TNode& object, std::optional<bool> has_handler) {
         double ignored = 0;
         double* number = nullptr;
         if (filled_) {
@@ -244,40 +243,40 @@ class RowFiller {
                     cell.clear();
                     break;
                 case Kind::Property:
-                    PropertyText(cell, *object, plan.property);
+                    PropertyText(cell, object, plan.property);
                     break;
                 case Kind::Num:
-                    cell = IntToStr(object->Ordinal);
-                    known = object->Ordinal;
+                    cell = IntToStr(object.Ordinal);
+                    known = object.Ordinal;
                     break;
                 case Kind::Empty:
                     cell.clear();
                     known = 0;
                     break;
                 case Kind::BinData:
-                    if (!has_handler) has_handler = binder_.Bind(*object, props_.Get(kType, ""));
+                    if (!has_handler) has_handler = binder_.Bind(object, props_.Get(kType, ""));
                     if (!*has_handler) {
                         cell.clear();
-                    } else if (object->CellHandler == PlcIMeterCellRoutine) {
+                    } else if (object.CellHandler == PlcIMeterCellRoutine) {
                         if (!meter_read) {
                             const MeterCellDecoder::Stored stored{
                                 props_.Get(kDext, "") == "YES", props_.Get(kBinData, ""),
                                 props_.Get(kBaseOnly, "") == "YES"};
                             if (meter_)
-                                meter_->Reset(*object, stored);
+                                meter_->Reset(object, stored);
                             else
-                                meter_.emplace(*object, stored);
+                                meter_.emplace(object, stored);
                             meter_read = true;
                         }
                         meter_->CellInto(cell, plan.query, &known);
-                    } else if (object->CellHandler == MailboxCell) {
+                    } else if (object.CellHandler == MailboxCell) {
                         if (!mailbox_read) {
-                            mailbox_.Read(*object);
+                            mailbox_.Read(object);
                             mailbox_read = true;
                         }
                         mailbox_.CellInto(cell, plan.query, plan.mailbox_selector);
                     } else {
-                        cell = object->RenderCell(*plan.column);
+                        cell = object.RenderCell(*plan.column);
                     }
                     break;
             }
